@@ -1,0 +1,38 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QTranslator>
+
+namespace {
+
+// Keeps the button order Ja | Nein | Abbrechen on every desktop.
+class DialogButtonStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return 0; // QDialogButtonBox::WinLayout
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void InitApplication(QApplication &app)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    app.setOrganizationName(QStringLiteral("QuotaFon"));
+    app.setApplicationName(QStringLiteral("QuotaFon"));
+    app.setApplicationDisplayName(QString());
+    app.setStyle(new DialogButtonStyle);
+
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}

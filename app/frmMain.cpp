@@ -1,0 +1,273 @@
+#include "frmMain.h"
+
+#include "frmAbout.h"
+#include "frmDaten.h"
+#include "frmNeu.h"
+#include "frmOptions.h"
+#include "vbtext.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLibrary>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+qint16 BetweenDates(const QDate &DateVon, const QDate &DateBis, const QDate &DateCheck)
+{
+    const bool after = DateBis > DateVon;
+    const bool notLater = DateCheck <= DateBis;
+    const bool notEarlier = DateCheck >= DateVon;
+    return after && notLater && notEarlier ? vbTrue : vbFalse;
+}
+
+namespace {
+
+// NumLock has no Qt API: X11 asks the keyboard extension (libX11 loaded at run
+// time, so the program needs no X11 headers), Windows the key state.
+// Returns -1 where the platform cannot tell.
+int numLockState()
+{
+#ifdef Q_OS_WIN
+    return (GetKeyState(VK_NUMLOCK) & 1) ? 1 : 0;
+#elif QT_CONFIG(xcb)
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display())
+        return -1;
+    using InternAtom = unsigned long (*)(void *, const char *, int);
+    using GetIndicator = int (*)(void *, unsigned long, int *, int *, void *, int *);
+    static QLibrary lib(QStringLiteral("X11"), 6);
+    static auto internAtom = reinterpret_cast<InternAtom>(lib.resolve("XInternAtom"));
+    static auto getIndicator = reinterpret_cast<GetIndicator>(lib.resolve("XkbGetNamedIndicator"));
+    if (!internAtom || !getIndicator)
+        return -1;
+    static const unsigned long atom = internAtom(x11->display(), "Num Lock", 0);
+    int state = 0;
+    if (!getIndicator(x11->display(), atom, nullptr, &state, nullptr, nullptr))
+        return -1;
+    return state ? 1 : 0;
+#else
+    return -1;
+#endif
+}
+
+QAction *addItem(QMenu *menu, const QString &caption)
+{
+    return menu->addAction(caption);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("quotafon total"));
+    mdiArea = new QMdiArea(this);
+    mdiArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(mdiArea);
+    resize(Twips(10650), Twips(7290));
+
+    comdlgImportTxt.DefaultExt = QStringLiteral("txt");
+    comdlgImportTxt.DialogTitle = QStringLiteral("Textdatei zum Importieren wählen");
+    comdlgImportTxt.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+
+    buildMenu();
+    buildStatusBar();
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    // Child windows refer back to the main window; let them go first.
+    delete m_daten;
+    delete m_neu;
+    delete m_options;
+}
+
+void frmMain::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+
+    mnuFile = bar->addMenu(QStringLiteral("&Abrechnungszeitraum"));
+    mnuNeu = addItem(mnuFile, QStringLiteral("&Neu"));
+    mnuSep1 = mnuFile->addSeparator();
+    mnuTa = addItem(mnuFile, QStringLiteral("A&bschluss"));
+    mnuTa->setVisible(false);
+    mnuSeppl = mnuFile->addSeparator();
+    mnuSeppl->setVisible(false);
+    mnuSave = addItem(mnuFile, QStringLiteral("Daten &speichern"));
+    mnuSave->setEnabled(false);
+    mnuLoad = addItem(mnuFile, QStringLiteral("Daten &laden"));
+    mnuLoad->setEnabled(false);
+    mnuMischi = mnuFile->addSeparator();
+    mnuExit = addItem(mnuFile, QStringLiteral("Programm be&enden"));
+
+    mnuMins = bar->addMenu(QStringLiteral("&Gesprächsminuten"));
+    mnuQuick = addItem(mnuMins, QStringLiteral("&QuickImport (PhoneMaster)"));
+    mnuTrenner = mnuMins->addSeparator();
+    mnuImport = mnuMins->addMenu(QStringLiteral("&Importieren..."));
+    mnuImportTxt = addItem(mnuImport, QStringLiteral("aus &Textdatei (PhoneMaster)"));
+    mnuImportCOM = addItem(mnuImport, QStringLiteral("direkt aus &PhoneMaster laden"));
+    mnuImportCOM->setEnabled(false);
+    mnuAdd = addItem(mnuMins, QStringLiteral("&manuell addieren"));
+    mnuAdd->setVisible(false);
+    mnuSep2 = mnuMins->addSeparator();
+    mnuSep2->setVisible(false);
+    mnuCorrect = addItem(mnuMins, QStringLiteral("Summe &korrigieren"));
+    mnuCorrect->setVisible(false);
+    mnuCorrect->setEnabled(false);
+
+    mnuOptions = bar->addMenu(QStringLiteral("&Optionen"));
+    mnuSettings = addItem(mnuOptions, QStringLiteral("&Programmeinstellungen..."));
+
+    mnuHelp = bar->addMenu(QStringLiteral("&Hilfe"));
+    mnuIndex = addItem(mnuHelp, QStringLiteral("&Inhalt"));
+    mnuIndex->setVisible(false);
+    mnuIndex->setEnabled(false);
+    mnuAbout = addItem(mnuHelp, QStringLiteral("Info &über..."));
+
+    connect(mnuNeu, &QAction::triggered, this, &frmMain::mnuNeu_Click);
+    connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
+    connect(mnuQuick, &QAction::triggered, this, &frmMain::mnuQuick_Click);
+    connect(mnuImportTxt, &QAction::triggered, this, &frmMain::mnuImportTxt_Click);
+    connect(mnuSettings, &QAction::triggered, this, &frmMain::mnuSettings_Click);
+    connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+}
+
+void frmMain::buildStatusBar()
+{
+    auto panel = [this](const QString &text, int widthTwips, const QString &tip, bool stretch) {
+        auto *label = new QLabel(text, this);
+        label->setMinimumWidth(Twips(stretch ? 6000 : widthTwips));
+        if (!stretch)
+            label->setFixedWidth(Twips(widthTwips));
+        label->setToolTip(tip);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        statusBar()->addWidget(label, stretch ? 1 : 0);
+        return label;
+    };
+    sbrStatus = panel(QStringLiteral("Bereit"), 6840, QStringLiteral("Zeigt den Status interner Berechnungen an."), true);
+    sbrTime = panel(QString(), 600, QStringLiteral("Zeigt die aktuelle Uhrzeit an."), false);
+    sbrDate = panel(QString(), 1440, QStringLiteral("Zeigt das aktuelle Datum an."), false);
+    sbrNumLock = panel(QString(), 1440, QStringLiteral("Zeigt den Status der NumLock-Taste an."), false);
+    sbrTime->setAlignment(Qt::AlignCenter);
+    sbrDate->setAlignment(Qt::AlignCenter);
+    sbrNumLock->setAlignment(Qt::AlignCenter);
+    sbrStatus->setObjectName(QStringLiteral("sbrStatus"));
+
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &frmMain::updateStatusPanels);
+    m_clock->start();
+    updateStatusPanels();
+}
+
+void frmMain::updateStatusPanels()
+{
+    sbrTime->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    sbrDate->setText(DateToText(QDate::currentDate()));
+    const int num = numLockState();
+    sbrNumLock->setText(num == 1 ? QStringLiteral("NUM") : QString());
+}
+
+void frmMain::Form_Load()
+{
+    quotafon = 120;
+    setWindowTitle(QStringLiteral("quotafon total  ") + Int16ToText(VersionMajor) + QLatin1Char('.')
+                   + Int16ToText(VersionMinor) + QLatin1Char('.') + Int16ToText(VersionRevision));
+    AppDatum = QStringLiteral("01.10.2004");
+    comdlgImportTxt.Flags = 16390;
+    // Creating the options window runs its Load, which loads the settings.
+    Options();
+    LoadSettings();
+}
+
+frmDaten *frmMain::Daten()
+{
+    if (!m_daten)
+        m_daten = new frmDaten(*this);
+    return m_daten;
+}
+
+bool frmMain::DatenExists() const
+{
+    return !m_daten.isNull();
+}
+
+void frmMain::CloseDaten()
+{
+    if (!m_daten)
+        return;
+    QMdiSubWindow *sub = m_daten->subWindow();
+    m_daten = nullptr;
+    delete sub; // at once: the rows go and flOpen is cleared before anything else runs
+}
+
+frmNeu *frmMain::Neu()
+{
+    if (!m_neu)
+        m_neu = new frmNeu(*this);
+    return m_neu;
+}
+
+void frmMain::ForgetNeu()
+{
+    m_neu = nullptr;
+}
+
+frmOptions *frmMain::Options()
+{
+    if (!m_options)
+        m_options = new frmOptions(*this);
+    return m_options;
+}
+
+bool frmMain::OptionsExists() const
+{
+    return !m_options.isNull();
+}
+
+void frmMain::mnuNeu_Click()
+{
+    ShowModal(Neu(), this);
+}
+
+void frmMain::mnuExit_Click()
+{
+    // Ends the program at once: no question, nothing saved.
+    QCoreApplication::exit(0);
+}
+
+void frmMain::mnuQuick_Click()
+{
+    Quick = vbTrue;
+    mnuImportTxt_Click();
+}
+
+void frmMain::mnuSettings_Click()
+{
+    LoadSettings();
+    ShowModal(Options(), this);
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout about(*this, this);
+    ShowModal(&about, this);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "vbcontrols.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class frmDaten;
+class frmNeu;
+class frmOptions;
+
+// Flags hold -1 for true and 0 for false, and are compared with one of the two.
+constexpr qint16 vbTrue = -1;
+constexpr qint16 vbFalse = 0;
+
+// The period test: -1 when DateBis lies after DateVon and DateCheck lies
+// within both ends (both included), 0 otherwise.
+qint16 BetweenDates(const QDate &DateVon, const QDate &DateBis, const QDate &DateCheck);
+
+// The multiple-document main window: menu, status bar, the import's file
+// dialog, and the application state that every window reads and writes.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr qint16 VersionMajor = 1;
+    static constexpr qint16 VersionMinor = 0;
+    static constexpr qint16 VersionRevision = 4;
+
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Application state.
+    QString AppDatum;
+    QDate Von;
+    QDate Bis;
+    qint16 flOpen = 0;
+    qint16 flImport = 0;
+    QByteArray Zeile; // the call line being processed, 8-bit text
+    qint16 quotafon = 0;
+    qint16 ZeitSumme = 0;
+    qint16 Quick = 0;
+
+    // Application-wide windows, each created on first access.
+    frmDaten *Daten();          // created and shown maximised in the workspace
+    bool DatenExists() const;
+    void CloseDaten();          // closes it if it exists
+    frmNeu *Neu();              // created hidden; its Load runs
+    void ForgetNeu();           // the dialog destroys itself after OK or leaving
+    frmOptions *Options();      // created hidden; its Load runs LoadSettings
+    bool OptionsExists() const;
+
+    // Shared operations.
+    qint16 Ignorieren(const QByteArray &VarZeile);
+    void LoadSettings();
+    void SaveSettings();
+    void mnuImportTxt_Click();
+
+    CommonDialog comdlgImportTxt;
+    QMdiArea *mdiArea = nullptr;
+
+    // Menu.
+    QMenu *mnuFile = nullptr;
+    QAction *mnuNeu = nullptr;
+    QAction *mnuSep1 = nullptr;
+    QAction *mnuTa = nullptr;
+    QAction *mnuSeppl = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuLoad = nullptr;
+    QAction *mnuMischi = nullptr;
+    QAction *mnuExit = nullptr;
+    QMenu *mnuMins = nullptr;
+    QAction *mnuQuick = nullptr;
+    QAction *mnuTrenner = nullptr;
+    QMenu *mnuImport = nullptr;
+    QAction *mnuImportTxt = nullptr;
+    QAction *mnuImportCOM = nullptr;
+    QAction *mnuAdd = nullptr;
+    QAction *mnuSep2 = nullptr;
+    QAction *mnuCorrect = nullptr;
+    QMenu *mnuOptions = nullptr;
+    QAction *mnuSettings = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuIndex = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    // Status bar panels.
+    QLabel *sbrStatus = nullptr;
+    QLabel *sbrTime = nullptr;
+    QLabel *sbrDate = nullptr;
+    QLabel *sbrNumLock = nullptr;
+
+    void mnuNeu_Click();
+    void mnuExit_Click();
+    void mnuQuick_Click();
+    void mnuSettings_Click();
+    void mnuAbout_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void buildMenu();
+    void buildStatusBar();
+    void updateStatusPanels();
+
+    QPointer<frmDaten> m_daten;
+    QPointer<frmNeu> m_neu;
+    QPointer<frmOptions> m_options;
+    QTimer *m_clock = nullptr;
+};

@@ -1,0 +1,14 @@
+#include "application.h"
+#include "frmMain.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    InitApplication(app);
+
+    frmMain main;
+    main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,6 @@
+#include "frmMain.h"
+
+qint16 frmMain::Ignorieren(const QByteArray &)
+{
+    return vbFalse;
+}

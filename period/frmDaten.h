@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QMdiSubWindow;
+class ListView;
+class VbProgressBar;
+class frmMain;
+
+// The period window: the imported calls of the open billing period, the
+// minute totals and the timeline of the period. A child of the main window's
+// workspace; closing it discards its rows and closes the period.
+class frmDaten : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmDaten(frmMain &main);
+    ~frmDaten() override;
+
+    QLabel *DESCR = nullptr;
+    ListView *lvwGespr = nullptr;
+    QLabel *descSumme = nullptr;
+    QLabel *lblSumme = nullptr;
+    QLabel *descRemTage = nullptr;
+    QLabel *lblRemTage = nullptr;
+    QLabel *descRemaining = nullptr;
+    QLabel *lblRemaining = nullptr;
+    QFrame *Line1 = nullptr;
+    QFrame *Line2 = nullptr;
+    QLabel *lblBereits = nullptr;
+    QLabel *lblMin = nullptr;
+    QLabel *lblMax = nullptr;
+    VbProgressBar *barMinuten = nullptr;
+    QLabel *lblNeg = nullptr;
+    QLabel *lblFortschritt = nullptr;
+    QLabel *lblMinZeit = nullptr;
+    QLabel *lblMaxZeit = nullptr;
+    VbProgressBar *barZeitraum = nullptr;
+    QLabel *shpOver = nullptr;
+
+    // Runs one display step. The default runs it directly, so a failure goes to
+    // the caller; the import passes its display handler.
+    using StepRunner = std::function<void(const std::function<void()> &)>;
+
+    void ShowPeriodHeader(const QDate &Von, const QDate &Bis);
+    void ShowTimeline(const QDate &Von, const QDate &Bis, const StepRunner &step = {});
+
+    // Row keys are "qf" followed by this window's own counter, so they never repeat.
+    qint64 NextKeyNumber() { return ++m_keyCounter; }
+
+    QMdiSubWindow *subWindow() const { return m_sub; }
+
+private:
+    frmMain &m_main;
+    QMdiSubWindow *m_sub = nullptr;
+    qint64 m_keyCounter = 0;
+};

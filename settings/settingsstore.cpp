@@ -1,0 +1,9 @@
+#include "frmMain.h"
+
+void frmMain::LoadSettings()
+{
+}
+
+void frmMain::SaveSettings()
+{
+}

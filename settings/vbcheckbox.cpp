@@ -1,0 +1,33 @@
+#include "vbcheckbox.h"
+
+VbCheckBox::VbCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent)
+{
+}
+
+int VbCheckBox::Value() const
+{
+    switch (checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void VbCheckBox::SetValue(int v)
+{
+    if (v == Value())
+        return;
+    setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    emit Click();
+}
+
+void VbCheckBox::nextCheckState()
+{
+    // A user's click only ever toggles between unchecked and checked.
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    emit Click();
+}
