@@ -3,7 +3,10 @@
 #include "frmMain.h"
 #include "vbtext.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 class tst_main : public QObject
 {
@@ -12,6 +15,10 @@ private slots:
     void betweenDates_data();
     void betweenDates();
     void caption();
+    void menu_data();
+    void menu();
+    void statusBar();
+    void exitEndsAtOnce();
 };
 
 void tst_main::betweenDates_data()
@@ -46,6 +53,78 @@ void tst_main::caption()
     QCOMPARE(main.windowTitle(), QStringLiteral("quotafon total  1.0.4"));
     QCOMPARE(main.AppDatum, QStringLiteral("01.10.2004"));
     QCOMPARE(main.comdlgImportTxt.Flags, 16390);
+}
+
+void tst_main::menu_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("mnuNeu") << "mnuNeu" << "&Neu" << true << true;
+    QTest::newRow("mnuTa") << "mnuTa" << "A&bschluss" << false << true;
+    QTest::newRow("mnuSave") << "mnuSave" << "Daten &speichern" << true << false;
+    QTest::newRow("mnuLoad") << "mnuLoad" << "Daten &laden" << true << false;
+    QTest::newRow("mnuExit") << "mnuExit" << "Programm be&enden" << true << true;
+    QTest::newRow("mnuQuick") << "mnuQuick" << "&QuickImport (PhoneMaster)" << true << true;
+    QTest::newRow("mnuImportTxt") << "mnuImportTxt" << "aus &Textdatei (PhoneMaster)" << true << true;
+    QTest::newRow("mnuImportCOM") << "mnuImportCOM" << "direkt aus &PhoneMaster laden" << true << false;
+    QTest::newRow("mnuAdd") << "mnuAdd" << "&manuell addieren" << false << true;
+    QTest::newRow("mnuCorrect") << "mnuCorrect" << "Summe &korrigieren" << false << false;
+    QTest::newRow("mnuSettings") << "mnuSettings" << "&Programmeinstellungen..." << true << true;
+    QTest::newRow("mnuIndex") << "mnuIndex" << "&Inhalt" << false << false;
+    QTest::newRow("mnuAbout") << "mnuAbout" << "Info &über..." << true << true;
+}
+
+void tst_main::menu()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(bool, visible);
+    QFETCH(bool, enabled);
+    frmMain main;
+    const QHash<QString, QAction *> items = {
+        {"mnuNeu", main.mnuNeu}, {"mnuTa", main.mnuTa}, {"mnuSave", main.mnuSave}, {"mnuLoad", main.mnuLoad},
+        {"mnuExit", main.mnuExit}, {"mnuQuick", main.mnuQuick}, {"mnuImportTxt", main.mnuImportTxt},
+        {"mnuImportCOM", main.mnuImportCOM}, {"mnuAdd", main.mnuAdd}, {"mnuCorrect", main.mnuCorrect},
+        {"mnuSettings", main.mnuSettings}, {"mnuIndex", main.mnuIndex}, {"mnuAbout", main.mnuAbout},
+    };
+    QAction *item = items.value(name);
+    QVERIFY(item);
+    QCOMPARE(item->text(), caption);
+    QCOMPARE(item->isVisible(), visible);
+    // Qt reports a hidden action as disabled, so only a visible item tells its own state.
+    if (visible)
+        QCOMPARE(item->isEnabled(), enabled);
+    else if (!enabled)
+        QVERIFY(!item->isEnabled());
+    QVERIFY(item->shortcut().isEmpty());
+}
+
+void tst_main::statusBar()
+{
+    frmMain main;
+    QCOMPARE(main.sbrStatus->text(), QStringLiteral("Bereit"));
+    QCOMPARE(main.sbrDate->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(main.sbrNumLock->toolTip(), QStringLiteral("Zeigt den Status der NumLock-Taste an."));
+    // The top-level menus in their order.
+    QStringList titles;
+    for (QAction *a : main.menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"&Abrechnungszeitraum", "&Gesprächsminuten", "&Optionen", "&Hilfe"}));
+    QCOMPARE(main.mnuImport->title(), QStringLiteral("&Importieren..."));
+}
+
+void tst_main::exitEndsAtOnce()
+{
+    frmMain main;
+    main.Daten(); // a period window is open
+    int questions = 0;
+    SetMsgBoxResponder([&](const QString &, int, const QString &) { ++questions; return int(vbYes); });
+    QTimer::singleShot(0, main.mnuExit, &QAction::trigger);
+    QCOMPARE(qApp->exec(), 0);
+    SetMsgBoxResponder({});
+    QCOMPARE(questions, 0);
 }
 
 QF_TEST_MAIN(tst_main)
