@@ -31,8 +31,17 @@ void InitApplication(QApplication &app)
     app.setApplicationDisplayName(QString());
     app.setStyle(new DialogButtonStyle);
 
+    // Qt's own German texts (file dialog, calendar): the system's, else the copy
+    // installed beside the program.
     auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
+    const QStringList folders = {
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quotafon-total/translations"),
+    };
+    for (const QString &folder : folders) {
+        if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            app.installTranslator(translator);
+            break;
+        }
+    }
 }
