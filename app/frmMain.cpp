@@ -213,6 +213,12 @@ void frmMain::CloseDaten()
     delete sub; // at once: the rows go and flOpen is cleared before anything else runs
 }
 
+void frmMain::DatenClosed(frmDaten *daten)
+{
+    if (m_daten == daten)
+        m_daten = nullptr;
+}
+
 frmNeu *frmMain::Neu()
 {
     if (!m_neu)

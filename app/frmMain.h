@@ -53,6 +53,7 @@ public:
     frmDaten *Daten();          // created and shown maximised in the workspace
     bool DatenExists() const;
     void CloseDaten();          // closes it if it exists
+    void DatenClosed(frmDaten *daten); // the period window's unload: the next Daten() makes a fresh one
     frmNeu *Neu();              // created hidden; its Load runs
     void ForgetNeu();           // the dialog destroys itself after OK or leaving
     frmOptions *Options();      // created hidden; its Load runs LoadSettings
