@@ -1,0 +1,216 @@
+#include "calllist.h"
+
+#include "vberror.h"
+#include "vbtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace {
+
+[[noreturn]] void fail(const char *what) { throw VbError(what); }
+
+// Bytes 80-9F of Windows-1252; the rest of the code page is Latin-1.
+constexpr char16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::array<char16_t, 256> make1252Table()
+{
+    std::array<char16_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = (i >= 0x80 && i < 0xA0) ? k1252High[i - 0x80] : char16_t(i);
+    return t;
+}
+
+constexpr std::array<char16_t, 256> k1252 = make1252Table();
+
+} // namespace
+
+// --- Windows-1252 -------------------------------------------------------------
+
+char16_t Char1252ToUnicode(uchar b)
+{
+    return k1252[b];
+}
+
+QString Decode1252(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    QString r(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(r.data());
+    const uchar *in = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = k1252[in[i]];
+    return r;
+}
+
+bool Encode1252(QStringView text, QByteArray &out)
+{
+    out.resize(text.size());
+    char *p = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            p[i] = char(u);
+            continue;
+        }
+        int found = -1;
+        for (int j = 0; j < 32; ++j) {
+            if (k1252High[j] == u) {
+                found = 0x80 + j;
+                break;
+            }
+        }
+        if (found < 0)
+            return false;
+        p[i] = char(found);
+    }
+    return true;
+}
+
+// --- The file -------------------------------------------------------------------
+
+CallListFile::CallListFile(const QString &path)
+{
+    Open(path);
+}
+
+void CallListFile::Open(const QString &path)
+{
+    Close();
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        fail("file not found");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("file not found");
+    QByteArray data;
+    try {
+        if (file.isSequential()) {
+            data = file.readAll();
+        } else {
+            // Sized once and filled in place: a 100 MB list is one allocation
+            // and one copy out of the page cache.
+            data.resize(file.size());
+            qsizetype got = 0;
+            while (got < data.size()) {
+                const qint64 n = file.read(data.data() + got, data.size() - got);
+                if (n < 0)
+                    fail("file read error");
+                if (n == 0)
+                    break;
+                got += n;
+            }
+            data.truncate(got);
+            if (got == file.size())
+                data.append(file.readAll()); // grown since it was opened
+        }
+    } catch (const std::bad_alloc &) {
+        fail("out of memory");
+    }
+    if (file.error() != QFileDevice::NoError)
+        fail("file read error");
+    m_data = std::move(data);
+    m_pos = 0;
+    m_open = true;
+}
+
+void CallListFile::Close()
+{
+    m_data = QByteArray();
+    m_pos = 0;
+    m_open = false;
+}
+
+QByteArrayView CallListFile::ReadLine()
+{
+    if (!m_open)
+        fail("bad file mode");
+    const qsizetype size = m_data.size();
+    if (m_pos >= size)
+        fail("input past end of file");
+    const char *base = m_data.constData();
+    const qsizetype begin = m_pos;
+    const void *lf = std::memchr(base + begin, '\n', size_t(size - begin));
+    qsizetype end = size;
+    if (lf) {
+        end = static_cast<const char *>(lf) - base;
+        m_pos = end + 1;
+        if (end > begin && base[end - 1] == '\r')
+            --end;
+    } else {
+        m_pos = size;
+    }
+    return QByteArrayView(base + begin, end - begin);
+}
+
+// --- Fields -------------------------------------------------------------------------
+
+CallLine CutCallLine(QByteArrayView line)
+{
+    CallLine c;
+    c.Entry = CallFieldBytes(line, CallField::Entry);
+    c.Phone = CallFieldBytes(line, CallField::Phone);
+    c.Date = CallFieldBytes(line, CallField::Date);
+    c.Time = CallFieldBytes(line, CallField::Time);
+    c.Units = CallFieldBytes(line, CallField::Units);
+    c.Duration = CallFieldBytes(line, CallField::Duration);
+    c.Cost = CallFieldBytes(line, CallField::Cost);
+    return c;
+}
+
+// --- Minutes --------------------------------------------------------------------------
+
+namespace {
+
+int length(QByteArrayView s) { return int(s.size()); }
+int length(const QString &s) { return TextLength(s); }
+bool hasUpperS(QByteArrayView s) { return s.contains('S'); }
+bool hasUpperS(const QString &s) { return HasUpperS(s); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// One algorithm for both kinds of text, so they cannot drift apart.
+template<typename Text>
+qint16 callMinutes(const Text &d)
+{
+    // Seconds: the fifth- and fourth-last characters. A text of fewer than
+    // five characters would start them before the first and fails here.
+    const qint16 seconds = TextToInt16(TrimText(SubText(d, length(d) - 4, 2)));
+
+    const auto minutesText = TrimText(LeftText(d, 4));
+    qint16 minutes = 0;
+    if (!hasUpperS(minutesText)) {
+        int digits = 0;
+        while (digits < length(minutesText) && isDigit(minutesText[digits]))
+            ++digits;
+        // 100 minutes and more: cutting to two characters would count 123 as 12.
+        if (digits >= 3)
+            minutes = TextToInt16(LeftText(minutesText, digits));
+        else
+            minutes = TextToInt16(TrimText(LeftText(minutesText, 2)));
+    }
+    if (seconds > 0)
+        minutes = AddInt16(minutes, 1); // a started minute counts whole
+    return minutes;
+}
+
+} // namespace
+
+qint16 CallMinutes(QByteArrayView duration)
+{
+    return callMinutes(duration);
+}
+
+qint16 CallMinutes(const QString &duration)
+{
+    return callMinutes(duration);
+}

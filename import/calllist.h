@@ -1,0 +1,155 @@
+#pragma once
+
+// The PhoneMaster call list: an 8-bit (Windows-1252) text file with three
+// header lines and then one call per line in fixed byte columns. Everything
+// here works on bytes so that an import of a million calls stays a plain scan;
+// texts are decoded only for display.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+#include <cstring>
+#include <vector>
+
+// --- Windows-1252 -------------------------------------------------------------
+// One character per byte, both ways. The five bytes the code page leaves
+// unassigned (81, 8D, 8F, 90, 9D) stand for the control characters of the same
+// number, as Windows itself decodes them.
+char16_t Char1252ToUnicode(uchar b);
+QString Decode1252(QByteArrayView bytes);
+// False when a character has no byte in the code page; out is then undefined.
+bool Encode1252(QStringView text, QByteArray &out);
+
+// --- The file -------------------------------------------------------------------
+// The whole file is read at opening, in one pass; lines are views into that
+// buffer and stay valid while the buffer lives (Buffer() shares it).
+class CallListFile
+{
+public:
+    CallListFile() = default;
+    // Fails when the path names no readable file (missing, a folder, no access)
+    // or the file cannot be held in memory.
+    explicit CallListFile(const QString &path);
+
+    void Open(const QString &path);
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // The next line without its line end (LF or CR LF; a CR elsewhere is text).
+    // A last line without a line end is a line. Reading past the end fails.
+    QByteArrayView ReadLine();
+    // True once every line has been read.
+    bool AtEnd() const { return m_pos >= m_data.size(); }
+
+    const QByteArray &Buffer() const { return m_data; }
+
+private:
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+    bool m_open = false;
+};
+
+// --- Fields of a call line ------------------------------------------------------------
+// 1-based byte start and length of each field. The bytes between and after the
+// fields are never looked at.
+enum class CallField { Entry, Phone, Date, Time, Units, Duration, Cost };
+
+struct CallFieldSpan
+{
+    int start;
+    int length;
+};
+
+constexpr CallFieldSpan CallFieldSpanOf(CallField f)
+{
+    switch (f) {
+    case CallField::Entry:    return {1, 11};
+    case CallField::Phone:    return {13, 30};
+    case CallField::Date:     return {45, 8};
+    case CallField::Time:     return {59, 8};
+    case CallField::Units:    return {76, 5};
+    case CallField::Duration: return {84, 16};
+    case CallField::Cost:     return {105, 8};
+    }
+    return {1, 0};
+}
+
+// The field's bytes, trimmed of blanks; a line ending before the field gives an
+// empty view, one ending inside it what is there.
+inline QByteArrayView CallFieldBytes(QByteArrayView line, CallField f)
+{
+    const CallFieldSpan span = CallFieldSpanOf(f);
+    qsizetype b = span.start - 1;
+    if (b >= line.size())
+        return {};
+    qsizetype e = qMin<qsizetype>(b + span.length, line.size());
+    const char *p = line.data();
+    while (b < e && p[b] == ' ')
+        ++b;
+    while (e > b && p[e - 1] == ' ')
+        --e;
+    return QByteArrayView(p + b, e - b);
+}
+
+// The trimmed field decoded for display.
+inline QString CallFieldText(QByteArrayView line, CallField f)
+{
+    return Decode1252(CallFieldBytes(line, f));
+}
+
+// All seven trimmed fields of one line at once.
+struct CallLine
+{
+    QByteArrayView Entry;
+    QByteArrayView Phone;
+    QByteArrayView Date;
+    QByteArrayView Time;
+    QByteArrayView Units;
+    QByteArrayView Duration;
+    QByteArrayView Cost;
+};
+
+CallLine CutCallLine(QByteArrayView line);
+
+// --- Minutes ------------------------------------------------------------------------
+// The whole minutes a call counts against the allowance, from the trimmed text
+// of its duration field ("12:01,00": minutes, seconds, hundredths). The seconds
+// are the fifth- and fourth-last characters; the minutes come from the first
+// four characters, where an upper-case S makes them 0, three or more leading
+// digits count whole and otherwise the first two characters count. A started
+// minute counts whole. Fails on a text shorter than five characters and on
+// seconds or minutes that are no 16-bit integer. Both overloads give the same
+// results for the same characters.
+qint16 CallMinutes(QByteArrayView duration);
+qint16 CallMinutes(const QString &duration);
+
+// --- Ignore rules on plain values ------------------------------------------------------
+// The switched-on rules with their values, as the options window holds them.
+struct IgnoreOptions
+{
+    bool shorter = false;
+    qint16 shorterDigits = 0;                        // read only when shorter is on
+    bool begin = false;
+    const std::vector<QByteArray> *prefixes = nullptr; // Windows-1252 bytes, in list order
+    bool noUnits = false;
+    bool outside = false;
+    QDate von;
+    QDate bis;
+};
+
+// True when the number starts with the prefix; a prefix longer than the number
+// never matches, an empty one matches every number.
+inline bool StartsWithPrefix(QByteArrayView number, QByteArrayView prefix)
+{
+    const qsizetype k = prefix.size();
+    return k == 0 || (k <= number.size() && std::memcmp(number.data(), prefix.data(), size_t(k)) == 0);
+}
+
+// -1 when a switched-on rule matches the line, else 0. The phone number and
+// units come from line, the date from dateLine (the same line in the import).
+// The units and the date are converted for every line, whatever is switched
+// on, so a bad field fails even when no rule would look at it.
+qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o);

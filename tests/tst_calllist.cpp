@@ -1,0 +1,413 @@
+#include "qftest.h"
+
+#include "calllist.h"
+#include "vberror.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+// A call line with each field at its column; blanks elsewhere unless filler says.
+QByteArray callLine(const QByteArray &entry, const QByteArray &phone, const QByteArray &date,
+                    const QByteArray &time, const QByteArray &units, const QByteArray &duration,
+                    const QByteArray &cost, char filler = ' ')
+{
+    QByteArray s(112, filler);
+    auto put = [&s](int start, const QByteArray &text, int width) {
+        QByteArray t = text.leftJustified(width, ' ', true);
+        s.replace(start - 1, width, t);
+    };
+    put(1, entry, 11);
+    put(13, phone, 30);
+    put(45, date, 8);
+    put(59, time, 8);
+    put(76, units, 5);
+    put(84, duration, 16);
+    put(105, cost, 8);
+    return s;
+}
+
+QByteArray fullLine()
+{
+    return callLine("         17", "03023125117", "04.10.04", "09:15:02", "    3", "03:12,40",
+                    "  0,19 \x80");
+}
+
+QStringList fields(QByteArrayView line)
+{
+    const CallField all[] = {CallField::Entry, CallField::Phone,    CallField::Date, CallField::Time,
+                             CallField::Units, CallField::Duration, CallField::Cost};
+    QStringList r;
+    for (CallField f : all)
+        r << CallFieldText(line, f);
+    return r;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Every line of the file, read until its end.
+QList<QByteArray> allLines(const QString &path)
+{
+    CallListFile file(path);
+    QList<QByteArray> lines;
+    while (!file.AtEnd())
+        lines << file.ReadLine().toByteArray();
+    return lines;
+}
+
+// The call lines as the import takes them: three header lines, then lines up
+// to the first empty one or the end of the file.
+QList<QByteArray> callLines(const QString &path)
+{
+    CallListFile file(path);
+    for (int i = 0; i < 3; ++i)
+        file.ReadLine();
+    QList<QByteArray> calls;
+    do {
+        const QByteArrayView line = file.ReadLine();
+        if (line.isEmpty())
+            break;
+        calls << line.toByteArray();
+    } while (!file.AtEnd());
+    return calls;
+}
+
+} // namespace
+
+class tst_calllist : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fieldCuts_data();
+    void fieldCuts();
+    void fieldCutsReadNothingBetweenFields();
+    void codePage_data();
+    void codePage();
+    void codePageRoundTrip();
+
+    void lineEnds_data();
+    void lineEnds();
+    void readingPastTheEndFails();
+    void pathsThatAreNoFile_data();
+    void pathsThatAreNoFile();
+    void importLines_data();
+    void importLines();
+    void garbageNeverCrashes();
+
+    void callMinutes_data();
+    void callMinutes();
+    void callMinutesFails_data();
+    void callMinutesFails();
+
+    void exampleFile();
+};
+
+void tst_calllist::fieldCuts_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray full = fullLine();
+    QTest::newRow("whole line") << full
+        << QStringList{"17", "03023125117", "04.10.04", "09:15:02", "3", "03:12,40", QStringLiteral("0,19 €")};
+    QTest::newRow("ends inside the phone number") << full.left(20)
+        << QStringList{"17", "03023125", "", "", "", "", ""};
+    QTest::newRow("ends right before the date") << full.left(44)
+        << QStringList{"17", "03023125117", "", "", "", "", ""};
+    QTest::newRow("ends inside the date") << full.left(49)
+        << QStringList{"17", "03023125117", "04.10", "", "", "", ""};
+    QTest::newRow("ends with the units") << full.left(80)
+        << QStringList{"17", "03023125117", "04.10.04", "09:15:02", "3", "", ""};
+    QTest::newRow("ends inside the duration") << full.left(86)
+        << QStringList{"17", "03023125117", "04.10.04", "09:15:02", "3", "03:", ""};
+    QTest::newRow("entry number only") << QByteArray("  5")
+        << QStringList{"5", "", "", "", "", "", ""};
+    QTest::newRow("empty line") << QByteArray() << QStringList{"", "", "", "", "", "", ""};
+    QTest::newRow("line of blanks") << QByteArray(130, ' ') << QStringList{"", "", "", "", "", "", ""};
+    QTest::newRow("inner blanks stay") << callLine("1", "030 2312 5117", "", "", "", "", "")
+        << QStringList{"1", "030 2312 5117", "", "", "", "", ""};
+    QTest::newRow("Windows-1252 text") << callLine("1", "B\xe4""ckerei M\xfcller", "", "", "", "", "1,00 \x80")
+        << QStringList{"1", QStringLiteral("Bäckerei Müller"), "", "", "", "", QStringLiteral("1,00 €")};
+    QTest::newRow("fields filled to their last byte")
+        << callLine("12345678901", QByteArray(30, '9'), "31.12.04", "23:59:59", "32767",
+                    "1234567890123456", "99999,99")
+        << QStringList{"12345678901", QString(30, u'9'), "31.12.04", "23:59:59", "32767",
+                       "1234567890123456", "99999,99"};
+}
+
+void tst_calllist::fieldCuts()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, expected);
+    QCOMPARE(fields(line), expected);
+
+    const CallLine c = CutCallLine(line);
+    const QByteArrayView cut[] = {c.Entry, c.Phone, c.Date, c.Time, c.Units, c.Duration, c.Cost};
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(Decode1252(cut[i]), expected.at(i));
+}
+
+void tst_calllist::fieldCutsReadNothingBetweenFields()
+{
+    // Every byte outside the seven fields is an X; none of them may show.
+    const QByteArray line = callLine("1", "030", "04.10.04", "09:15:02", "3", "03:12,40", "0,19", 'X')
+                            + QByteArray(40, 'X');
+    const QByteArray blankFields = callLine("1", "030", "04.10.04", "09:15:02", "3", "03:12,40", "0,19");
+    QCOMPARE(fields(line), fields(blankFields));
+    QCOMPARE(CallFieldText(line, CallField::Phone), QStringLiteral("030"));
+    QCOMPARE(CallFieldText(line, CallField::Cost), QStringLiteral("0,19"));
+}
+
+void tst_calllist::codePage_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("unicode");
+    QTest::newRow("A") << 0x41 << 0x41;
+    QTest::newRow("euro") << 0x80 << 0x20AC;
+    QTest::newRow("unassigned 81") << 0x81 << 0x81;
+    QTest::newRow("low quote") << 0x84 << 0x201E;
+    QTest::newRow("unassigned 9D") << 0x9D << 0x9D;
+    QTest::newRow("Y diaeresis") << 0x9F << 0x178;
+    QTest::newRow("no-break space") << 0xA0 << 0xA0;
+    QTest::newRow("a umlaut") << 0xE4 << 0xE4;
+    QTest::newRow("sharp s") << 0xDF << 0xDF;
+    QTest::newRow("NUL") << 0x00 << 0x00;
+}
+
+void tst_calllist::codePage()
+{
+    QFETCH(int, byte);
+    QFETCH(int, unicode);
+    QCOMPARE(int(Char1252ToUnicode(uchar(byte))), unicode);
+    const char b = char(byte);
+    QCOMPARE(Decode1252(QByteArrayView(&b, 1)), QString(QChar(char16_t(unicode))));
+}
+
+void tst_calllist::codePageRoundTrip()
+{
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const QString text = Decode1252(all);
+    QCOMPARE(text.size(), 256);
+    QByteArray back;
+    QVERIFY(Encode1252(text, back));
+    QCOMPARE(back, all);
+
+    QVERIFY(!Encode1252(QStringLiteral("0190\u0100"), back)); // no byte for it
+    QVERIFY(!Encode1252(QString(QChar(0x80)), back));        // byte 80 is the euro sign
+    QVERIFY(Encode1252(QString(), back));
+    QCOMPARE(back, QByteArray());
+}
+
+void tst_calllist::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    using L = QList<QByteArray>;
+    QTest::newRow("CR LF") << QByteArray("a\r\nbb\r\nccc\r\n") << L{"a", "bb", "ccc"};
+    QTest::newRow("LF") << QByteArray("a\nbb\nccc\n") << L{"a", "bb", "ccc"};
+    QTest::newRow("mixed") << QByteArray("a\nbb\r\nccc\n") << L{"a", "bb", "ccc"};
+    QTest::newRow("last line without line end") << QByteArray("a\r\nbb") << L{"a", "bb"};
+    QTest::newRow("CR LF alone is an empty line") << QByteArray("a\r\n\r\nb\r\n") << L{"a", "", "b"};
+    QTest::newRow("only CR LF") << QByteArray("\r\n") << L{""};
+    QTest::newRow("CR inside a line is text") << QByteArray("a\rb\r\n") << L{"a\rb"};
+    QTest::newRow("only the last CR belongs to the line end") << QByteArray("a\r\r\n") << L{"a\r"};
+    QTest::newRow("blanks are not empty") << QByteArray("  \r\n") << L{"  "};
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n\0\n", 7) << L{QByteArray("a\0b", 3), QByteArray(1, '\0')};
+    QTest::newRow("empty file") << QByteArray() << L{};
+}
+
+void tst_calllist::lineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, lines);
+    QTemporaryDir dir;
+    QCOMPARE(allLines(writeFile(dir, bytes)), lines);
+}
+
+void tst_calllist::readingPastTheEndFails()
+{
+    QTemporaryDir dir;
+    CallListFile file(writeFile(dir, "a\r\nb"));
+    QCOMPARE(file.ReadLine(), QByteArrayView("a"));
+    QVERIFY(!file.AtEnd());
+    QCOMPARE(file.ReadLine(), QByteArrayView("b"));
+    QVERIFY(file.AtEnd());
+    QVERIFY_THROWS_EXCEPTION(VbError, file.ReadLine());
+
+    file.Close();
+    QVERIFY_THROWS_EXCEPTION(VbError, file.ReadLine()); // a closed file reads nothing
+}
+
+void tst_calllist::pathsThatAreNoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << QStringLiteral("no-such-file.txt");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("empty path") << QString();
+}
+
+void tst_calllist::pathsThatAreNoFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    QVERIFY_THROWS_EXCEPTION(VbError, CallListFile{path});
+
+    CallListFile file;
+    QVERIFY_THROWS_EXCEPTION(VbError, file.Open(path));
+    QVERIFY(!file.IsOpen());
+}
+
+void tst_calllist::importLines_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("phones"); // of the call lines read; empty = none
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("three lines only") << "three_lines_only.txt" << QStringList{} << true;
+    QTest::newRow("header, then an empty line") << "header_then_empty_line.txt" << QStringList{} << false;
+    QTest::newRow("calls after the empty line are not read") << "calls_after_empty_line.txt"
+        << QStringList{"03023125117", "06990009231"} << false;
+    QTest::newRow("last call without line end") << "last_call_without_line_end.txt"
+        << QStringList{"03023125117", "06990009231"} << false;
+    QTest::newRow("LF line ends") << "calls_with_lf_line_ends.txt"
+        << QStringList{"03023125117", "06990009231", "01713920042"} << false;
+    QTest::newRow("a line of blanks is a call") << "blank_call_line.txt"
+        << QStringList{"03023125117", "", "06990009231"} << false;
+}
+
+void tst_calllist::importLines()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, phones);
+    QFETCH(bool, fails);
+    const QString path = QStringLiteral(QF_TEST_DATA "/") + fixture;
+    if (fails) {
+        QVERIFY_THROWS_EXCEPTION(VbError, callLines(path));
+        return;
+    }
+    QStringList got;
+    for (const QByteArray &line : callLines(path)) {
+        QVERIFY(!line.endsWith('\r'));
+        got << CallFieldText(line, CallField::Phone);
+    }
+    QCOMPARE(got, phones);
+}
+
+void tst_calllist::garbageNeverCrashes()
+{
+    QTemporaryDir dir;
+    QRandomGenerator rng(1252);
+    // Random bytes with a line end now and then, and a line of three megabytes.
+    QByteArray bytes(1 << 20, '\0');
+    for (char &c : bytes)
+        c = char(rng.bounded(256));
+    bytes += QByteArray(3 << 20, 'x') + QByteArray(3 << 20, '\0');
+    const QString path = writeFile(dir, bytes);
+
+    CallListFile file(path);
+    qsizetype total = 0;
+    int lines = 0;
+    QByteArray longest;
+    while (!file.AtEnd()) {
+        const QByteArrayView line = file.ReadLine();
+        total += line.size();
+        ++lines;
+        const CallLine c = CutCallLine(line);
+        Q_UNUSED(c);
+        for (CallField f : {CallField::Phone, CallField::Cost})
+            CallFieldText(line, f);
+        try {
+            CallMinutes(c.Duration);
+        } catch (const VbError &) {
+        }
+        if (line.size() > longest.size())
+            longest = line.toByteArray();
+    }
+    QVERIFY(lines > 1);
+    QVERIFY(total <= bytes.size());
+    QVERIFY(longest.size() >= 6 << 20);
+    QCOMPARE(file.Buffer(), bytes);
+}
+
+void tst_calllist::callMinutes_data()
+{
+    QTest::addColumn<QByteArray>("duration");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("S, seconds 00") << QByteArray("Sek 00,00") << 0;
+    QTest::newRow("S, seconds 30") << QByteArray("Sek 30,00") << 1;
+    QTest::newRow("S in the fourth place") << QByteArray("12 S:30,00") << 1;
+    QTest::newRow("S after the fourth place") << QByteArray("12:00,0S") << 12;
+    QTest::newRow("lower-case s is no S") << QByteArray("12s:01,00") << 13;
+    QTest::newRow("12, seconds 01") << QByteArray("12:01,00") << 13;
+    QTest::newRow("12, seconds 00") << QByteArray("12:00,00") << 12;
+    QTest::newRow("12, seconds 59") << QByteArray("12:59,99") << 13;
+    QTest::newRow("hundredths alone add nothing") << QByteArray("12:00,99") << 12;
+    QTest::newRow("nothing") << QByteArray("00:00,00") << 0;
+    QTest::newRow("a started minute") << QByteArray("00:01,00") << 1;
+    QTest::newRow("99 and some") << QByteArray("99:59,99") << 100;
+    QTest::newRow("123 minutes, seconds 00") << QByteArray("123:00,00") << 123;
+    QTest::newRow("123 minutes, seconds 01") << QByteArray("123:01,00") << 124;
+    QTest::newRow("four-digit minutes") << QByteArray("1440:00,00") << 1440;
+    QTest::newRow("one-digit minutes padded with a blank") << QByteArray("5 :30,00") << 6;
+    QTest::newRow("shortest text") << QByteArray("07,00") << 8; // seconds "07", minutes "07"
+    QTest::newRow("negative seconds add nothing") << QByteArray("12:-1,00") << 12;
+}
+
+void tst_calllist::callMinutes()
+{
+    QFETCH(QByteArray, duration);
+    QFETCH(int, minutes);
+    QCOMPARE(int(CallMinutes(QByteArrayView(duration))), minutes);
+    QCOMPARE(int(CallMinutes(Decode1252(duration))), minutes);
+}
+
+void tst_calllist::callMinutesFails_data()
+{
+    QTest::addColumn<QByteArray>("duration");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("four characters") << QByteArray("1:00");
+    QTest::newRow("seconds no number") << QByteArray("12:ab,00");
+    QTest::newRow("minutes no number") << QByteArray("xx:01,00");
+    QTest::newRow("lower-case s reaches the number") << QByteArray("sek 30,00");
+    QTest::newRow("one digit then a colon") << QByteArray("5:01,00");
+    QTest::newRow("Windows-1252 letter") << QByteArray("\xe4\xe4:01,00");
+}
+
+void tst_calllist::callMinutesFails()
+{
+    QFETCH(QByteArray, duration);
+    QVERIFY_THROWS_EXCEPTION(VbError, CallMinutes(QByteArrayView(duration)));
+    QVERIFY_THROWS_EXCEPTION(VbError, CallMinutes(Decode1252(duration)));
+}
+
+void tst_calllist::exampleFile()
+{
+    // The shipped example reads as thirty calls of October 2004 whose durations all convert.
+    const QString path = QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    const QList<QByteArray> calls = callLines(path);
+    QCOMPARE(calls.size(), 30);
+    int minutes = 0;
+    for (const QByteArray &line : calls) {
+        const CallLine c = CutCallLine(line);
+        QVERIFY(c.Date.endsWith(".10.04"));
+        QVERIFY(!c.Phone.isEmpty());
+        minutes += CallMinutes(c.Duration);
+    }
+    QVERIFY(minutes > 0);
+    QVERIFY(CallFieldText(calls.first(), CallField::Cost).endsWith(QStringLiteral(" €")));
+}
+
+QF_TEST_MAIN(tst_calllist)
+#include "tst_calllist.moc"
