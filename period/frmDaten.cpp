@@ -1,51 +1,263 @@
 #include "frmDaten.h"
 
+#include "datenlayout.h"
 #include "frmMain.h"
 #include "vbcontrols.h"
+#include "vbtext.h"
 
+#include <QCloseEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStyle>
+
+// The frame of the period window in the workspace. Its own resize handling runs
+// first, so the window state read afterwards is the settled one.
+class DatenSubWindow : public QMdiSubWindow
+{
+public:
+    explicit DatenSubWindow(frmDaten *form)
+        : m_form(form)
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMdiSubWindow::resizeEvent(event);
+        if (m_form)
+            m_form->Form_Resize();
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted() && m_form)
+            m_form->Form_Unload();
+    }
+
+private:
+    QPointer<frmDaten> m_form;
+};
+
+namespace {
+
+QLabel *makeLabel(const QString &text, QWidget *parent, Qt::Alignment align = Qt::AlignLeft, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(align | Qt::AlignVCenter);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+// A label standing in for a hidden bar: opaque, white text, single-line border.
+void makeNotice(QLabel *label, const QColor &background)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Box);
+    label->setFrameShadow(QFrame::Plain);
+    label->setLineWidth(1);
+}
+
+QFrame *makeLine(const QColor &colour, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, colour);
+    line->setPalette(p);
+    line->setAutoFillBackground(true);
+    return line;
+}
+
+void placeTwips(QWidget *w, const QRect &r)
+{
+    PlaceTwips(w, r.left(), r.top(), r.width(), r.height());
+}
+
+} // namespace
 
 frmDaten::frmDaten(frmMain &main)
     : m_main(main)
 {
-    DESCR = new QLabel(QStringLiteral("Geführte Gespräche:"), this);
+    // Later siblings are drawn on top: each bar is created after the label it covers.
+    DESCR = makeLabel(QStringLiteral("Geführte Gespräche:"), this, Qt::AlignLeft, true);
     lvwGespr = new ListView(this);
-    descSumme = new QLabel(QStringLiteral("Summe:"), this);
-    lblSumme = new QLabel(QStringLiteral("00 Minuten"), this);
-    descRemTage = new QLabel(QStringLiteral("Verbleibende Tage:"), this);
-    lblRemTage = new QLabel(QStringLiteral("0"), this);
-    descRemaining = new QLabel(QStringLiteral("Verbleibende Minuten:"), this);
-    lblRemaining = new QLabel(QStringLiteral("00 Minuten"), this);
-    Line1 = new QFrame(this);
-    Line2 = new QFrame(this);
-    lblBereits = new QLabel(QStringLiteral("Bereits vertelefonierte Minuten"), this);
-    lblMin = new QLabel(QStringLiteral("0"), this);
-    lblMax = new QLabel(QStringLiteral("120"), this);
-    lblNeg = new QLabel(QStringLiteral("Gesprächskontingent überschritten!"), this);
+    descSumme = makeLabel(QStringLiteral("Summe:"), this, Qt::AlignLeft, true);
+    lblSumme = makeLabel(QStringLiteral("00 Minuten"), this, Qt::AlignRight, true);
+    descRemTage = makeLabel(QStringLiteral("Verbleibende Tage:"), this);
+    lblRemTage = makeLabel(QStringLiteral("0"), this);
+    descRemaining = makeLabel(QStringLiteral("Verbleibende Minuten:"), this);
+    lblRemaining = makeLabel(QStringLiteral("00 Minuten"), this, Qt::AlignRight);
+    Line1 = makeLine(QColor(128, 128, 128), this);
+    Line2 = makeLine(QColor(255, 255, 255), this);
+    lblBereits = makeLabel(QStringLiteral("Bereits vertelefonierte Minuten"), this, Qt::AlignHCenter, true);
+    lblMin = makeLabel(QStringLiteral("0"), this);
+    lblMax = makeLabel(QStringLiteral("120"), this, Qt::AlignRight);
+    lblNeg = makeLabel(QStringLiteral("Gesprächskontingent überschritten!"), this, Qt::AlignHCenter, true);
     barMinuten = new VbProgressBar(this);
-    lblFortschritt = new QLabel(QStringLiteral("Zeitlicher Ablauf des Abrechnungszeitraumes"), this);
-    lblMinZeit = new QLabel(QStringLiteral("0"), this);
-    lblMaxZeit = new QLabel(QStringLiteral("120"), this);
-    shpOver = new QLabel(QStringLiteral("Zeitraum überschritten!"), this);
+    lblFortschritt = makeLabel(QStringLiteral("Zeitlicher Ablauf des Abrechnungszeitraumes"), this, Qt::AlignHCenter, true);
+    lblMinZeit = makeLabel(QStringLiteral("0"), this);
+    lblMaxZeit = makeLabel(QStringLiteral("120"), this, Qt::AlignRight);
+    shpOver = makeLabel(QStringLiteral("Zeitraum überschritten!"), this, Qt::AlignHCenter, true);
     barZeitraum = new VbProgressBar(this);
+
+    makeNotice(lblNeg, QColor(240, 0, 0));
+    makeNotice(shpOver, QColor(128, 128, 128));
+
+    const QString minutesTip = QStringLiteral(
+        "Zeigt Ihnen graphisch den Fortschritt Ihrer Gesprächsminuten innerhalb des Abrechnungszeitraumes an.");
+    const QString periodTip = QStringLiteral(
+        "Zeigt Ihnen graphisch den zeitlichen Fortschritt des aktuellen Abrechnungszeitraumes an.");
+    barMinuten->setToolTip(minutesTip);
+    lblNeg->setToolTip(minutesTip);
+    barZeitraum->setToolTip(periodTip);
+    shpOver->setToolTip(periodTip);
+
+    lvwGespr->header()->setMinimumSectionSize(1); // "#" is narrower than the style's least width
+    lvwGespr->AddColumn(QStringLiteral("comNr"), QStringLiteral("#"), 360);
+    lvwGespr->AddColumn(QStringLiteral("colTelNr"), QStringLiteral("Telefonnummer"), 3500);
+    lvwGespr->AddColumn(QStringLiteral("colDate"), QStringLiteral("Datum"), 1440);
+    lvwGespr->AddColumn(QStringLiteral("colTime"), QStringLiteral("Zeit"), 1440);
+    lvwGespr->AddColumn(QStringLiteral("colEinh"), QStringLiteral("Einh."), 650);
+    lvwGespr->AddColumn(QStringLiteral("colDuration"), QStringLiteral("Dauer"), 1440);
+    lvwGespr->AddColumn(QStringLiteral("colCost"), QStringLiteral("Kosten"), 1000);
+    // The import addresses rows by the position it inserted them at: no
+    // sorting, and a header click does nothing.
+    lvwGespr->setSortingEnabled(false);
+    lvwGespr->header()->setSectionsClickable(false);
+    lvwGespr->header()->setSectionsMovable(false);
+    lvwGespr->header()->setStretchLastSection(false);
+    lvwGespr->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    lvwGespr->setAccessibleName(QStringLiteral("Geführte Gespräche"));
+    barMinuten->setAccessibleName(QStringLiteral("Bereits vertelefonierte Minuten"));
+    barZeitraum->setAccessibleName(QStringLiteral("Zeitlicher Ablauf des Abrechnungszeitraumes"));
+    descSumme->setBuddy(lblSumme);
+    descRemaining->setBuddy(lblRemaining);
+    descRemTage->setBuddy(lblRemTage);
+
+    place(DesignLayoutDaten());
     setWindowTitle(QStringLiteral("Abrechnungszeitraum von...bis..."));
 
-    m_sub = main.mdiArea->addSubWindow(this);
+    auto *sub = new DatenSubWindow(this);
+    sub->setWidget(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_sub = main.mdiArea->addSubWindow(sub);
+
+    // The restored window: client area 10380 x 7740 twips, starting at 60, 345
+    // in the workspace (its frame no further up or left than the workspace's edge).
+    const QMargins frame = m_sub->contentsMargins();
+    const QRect client = TwipsRect(60, 345, 10380, 7740);
+    m_sub->setGeometry(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
+                       client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
     m_sub->showMaximized();
+    Form_Resize();
 }
 
 frmDaten::~frmDaten()
 {
+    Form_Unload();
+}
+
+void frmDaten::Show()
+{
+    m_sub->show();
+    m_sub->raise();
+    m_main.mdiArea->setActiveSubWindow(m_sub);
+}
+
+void frmDaten::Form_Unload()
+{
+    // Once only: after the user's close the frame is deleted later, when a new
+    // period window may already be open.
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
     m_main.flOpen = vbFalse;
+    m_main.DatenClosed(this);
 }
 
-void frmDaten::ShowPeriodHeader(const QDate &, const QDate &)
+void frmDaten::Form_Resize()
 {
+    if (!m_sub || m_sub->isMinimized())
+        return;
+    if (!m_sub->isMaximized()) {
+        if (PixelsToTwips(m_sub->height()) <= DatenMinHeight)
+            m_sub->resize(m_sub->width(), Twips(DatenMinHeight));
+        if (PixelsToTwips(m_sub->width()) <= DatenMinWidth)
+            m_sub->resize(Twips(DatenMinWidth), m_sub->height());
+    }
+    place(LayoutDaten(PixelsToTwips(m_sub->width()), PixelsToTwips(m_sub->height())));
 }
 
-void frmDaten::ShowTimeline(const QDate &, const QDate &, const StepRunner &)
+void frmDaten::place(const DatenLayout &d)
 {
+    placeTwips(DESCR, d.DESCR);
+    placeTwips(lvwGespr, d.lvwGespr);
+    placeTwips(descSumme, d.descSumme);
+    placeTwips(lblSumme, d.lblSumme);
+    placeTwips(descRemTage, d.descRemTage);
+    placeTwips(lblRemTage, d.lblRemTage);
+    placeTwips(descRemaining, d.descRemaining);
+    placeTwips(lblRemaining, d.lblRemaining);
+    placeTwips(Line1, d.Line1);
+    placeTwips(Line2, d.Line2);
+    placeTwips(lblBereits, d.lblBereits);
+    placeTwips(lblMin, d.lblMin);
+    placeTwips(lblMax, d.lblMax);
+    placeTwips(barMinuten, d.barMinuten);
+    placeTwips(lblNeg, d.lblNeg);
+    placeTwips(lblFortschritt, d.lblFortschritt);
+    placeTwips(lblMinZeit, d.lblMinZeit);
+    placeTwips(lblMaxZeit, d.lblMaxZeit);
+    placeTwips(barZeitraum, d.barZeitraum);
+    placeTwips(shpOver, d.shpOver);
+}
+
+void frmDaten::ShowPeriodHeader(const QDate &Von, const QDate &Bis)
+{
+    setWindowTitle(QStringLiteral("Abrechnungszeitraum von ") + DateToText(Von) + QStringLiteral(" bis ")
+                   + DateToText(Bis));
+    lblMinZeit->setText(DateToText(Von));
+    lblMaxZeit->setText(DateToText(Bis));
+}
+
+void frmDaten::ShowTimeline(const QDate &Von, const QDate &Bis, const StepRunner &step)
+{
+    auto run = [&step](const std::function<void()> &f) {
+        if (step)
+            step(f);
+        else
+            f();
+    };
+
+    run([&] { barZeitraum->SetMin(0); });
+    run([&] { barZeitraum->SetMax(float(DaysBetween(Von, Bis))); });
+    qint16 inside = vbFalse;
+    run([&] { inside = BetweenDates(Von, Bis, Today()); });
+    if (inside == vbTrue) {
+        run([&] { barZeitraum->SetValue(barZeitraum->Max() - float(DaysBetween(Today(), Bis))); });
+        run([&] { lblRemTage->setText(Int16ToText(RoundToInt16(barZeitraum->Max() - barZeitraum->Value()))); });
+    } else {
+        // Over, or not yet begun.
+        run([&] { shpOver->setVisible(true); });
+        run([&] { barZeitraum->setVisible(false); });
+        run([&] { lblRemTage->setText(QStringLiteral("Zeitraum überschritten!")); });
+        run([&] { SetForeColor(lblRemTage, QBColor(12)); });
+    }
 }

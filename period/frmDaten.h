@@ -11,6 +11,7 @@ class QMdiSubWindow;
 class ListView;
 class VbProgressBar;
 class frmMain;
+struct DatenLayout;
 
 // The period window: the imported calls of the open billing period, the
 // minute totals and the timeline of the period. A child of the main window's
@@ -55,8 +56,17 @@ public:
 
     QMdiSubWindow *subWindow() const { return m_sub; }
 
+    // Brings the window to the front of the workspace, unchanged.
+    void Show();
+
 private:
+    friend class DatenSubWindow;
+    void Form_Resize();
+    void Form_Unload();
+    void place(const DatenLayout &layout);
+
     frmMain &m_main;
     QMdiSubWindow *m_sub = nullptr;
     qint64 m_keyCounter = 0;
+    bool m_unloaded = false;
 };
