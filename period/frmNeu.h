@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class VbDatePicker;
@@ -25,7 +27,16 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
+    // Escape and the title bar's close button leave the dialog like Abbrechen.
+    void reject() override;
+
+    // OK runs a pending import through the main window's import run; tests may
+    // put their own run in its place (an empty one restores the real run).
+    using ImportRun = std::function<void(frmMain &)>;
+    static void SetImportRunForTesting(ImportRun run);
+
 private:
     void Form_Load();
+    void unload(int result);
     frmMain &m_main;
 };
