@@ -243,6 +243,11 @@ bool frmMain::OptionsExists() const
     return !m_options.isNull();
 }
 
+void frmMain::ForgetOptions()
+{
+    m_options = nullptr;
+}
+
 void frmMain::mnuNeu_Click()
 {
     ShowModal(Neu(), this);

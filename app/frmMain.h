@@ -58,6 +58,7 @@ public:
     void ForgetNeu();           // the dialog destroys itself after OK or leaving
     frmOptions *Options();      // created hidden; its Load runs LoadSettings
     bool OptionsExists() const;
+    void ForgetOptions();       // closed from its title bar, the window discards itself
 
     // Shared operations.
     qint16 Ignorieren(const QByteArray &VarZeile);

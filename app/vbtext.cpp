@@ -3,6 +3,7 @@
 #include "vberror.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -60,9 +61,31 @@ bool plainInt(QByteArrayView s, int &out)
     return true;
 }
 
+// The current year for the two-digit year window. Asking the clock for the
+// local date costs microseconds (it re-reads the time zone), which a million
+// call lines would feel; the year is kept with the span it holds for and looked
+// at again after a second at most, so a clock or zone set anew shows within it.
+int currentYear()
+{
+    if (g_todayOverride.isValid())
+        return g_todayOverride.year();
+    static int year = 0;
+    static qint64 from = 0;
+    static qint64 until = -1;
+    static qint64 checked = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < from || now >= until || now < checked || now - checked >= 1000) {
+        year = QDate::currentDate().year();
+        from = QDateTime(QDate(year, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+        until = QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+        checked = now;
+    }
+    return year;
+}
+
 int yearFromTwoDigits(int yy)
 {
-    const int current = Today().year();
+    const int current = currentYear();
     int year = (current / 100) * 100 + yy;
     if (year > current + 19)
         year -= 100;
@@ -289,8 +312,21 @@ void RunPendingEvents()
     QCoreApplication::processEvents();
 }
 
+namespace {
+std::function<void()> g_warningTone;
+}
+
+void SetWarningToneHandler(std::function<void()> handler)
+{
+    g_warningTone = std::move(handler);
+}
+
 void WarningTone()
 {
+    if (g_warningTone) {
+        g_warningTone();
+        return;
+    }
     QApplication::beep();
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // --- Text ---------------------------------------------------------------
 QString SubText(const QString &s, int start, int n);
 QString LeftText(const QString &s, int n);
@@ -55,6 +57,8 @@ int DaysBetween(const QDate &a, const QDate &b);
 float SecondsSinceMidnight();
 void RunPendingEvents();
 void WarningTone();
+// Tests count the tones instead of hearing them; an empty handler rings the bell again.
+void SetWarningToneHandler(std::function<void()> handler);
 
 // --- Colours ----------------------------------------------------------------
 // The classic 16-colour palette by index (0 black, 7 light grey, 12 light red, 15 white).
