@@ -1,25 +1,61 @@
 #include "frmOptions.h"
 
+#include "frmAddIgnore.h"
 #include "frmMain.h"
+#include "settingsstore.h"
 #include "vbcheckbox.h"
+#include "vbcontrols.h"
+#include "vberror.h"
+#include "vboptionbutton.h"
+#include "vbtext.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
+
+#include <initializer_list>
+
+const QString frmOptions::ChangesLaterText = QStringLiteral(
+    "Ihre Änderungen werden erst beim nächsten Importvorgang übernommen "
+    "(ggf. Abrechnungszeitraum schließen und neu importieren).");
+
+namespace {
+
+const QString TooltipShorter = QStringLiteral(
+    "Gibt an, dass Gespräche mit Nummern kürzer als X Ziffern ignoriert werden (z.B. wegen Fehlern in PhoneMaster).");
+
+// Frames and labels never take the focus; the others follow one another in the given order.
+void setTabChain(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *w : widgets) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+} // namespace
 
 frmOptions::frmOptions(frmMain &main)
-    : QDialog(&main)
+    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_main(main)
 {
     setWindowTitle(QStringLiteral("Programmeinstellungen"));
+    setFixedSize(Twips(7920), Twips(5235));
+
     Frame1 = new QGroupBox(QStringLiteral("Tarifauswahl"), this);
-    opt120 = new QRadioButton(QStringLiteral("quotafon &120"), Frame1);
-    opt240 = new QRadioButton(QStringLiteral("quotafon &240"), Frame1);
-    opt360 = new QRadioButton(QStringLiteral("quotafon &360"), Frame1);
-    optBenDef = new QRadioButton(QStringLiteral("quota&fon"), Frame1);
+    opt120 = new VbOptionButton(QStringLiteral("quotafon &120"), Frame1);
+    opt240 = new VbOptionButton(QStringLiteral("quotafon &240"), Frame1);
+    opt360 = new VbOptionButton(QStringLiteral("quotafon &360"), Frame1);
+    optBenDef = new VbOptionButton(QStringLiteral("quota&fon"), Frame1);
     txtQuotafon = new QLineEdit(Frame1);
     Frame2 = new QGroupBox(QStringLiteral("Beim Import zu ignorierende Gesprächseinträge"), this);
     chkBegin = new VbCheckBox(QStringLiteral("&Beginnend mit"), Frame2);
@@ -34,19 +70,205 @@ frmOptions::frmOptions(frmMain &main)
     Label1 = new QLabel(QStringLiteral("Ziffern"), Frame2);
     Frame3 = new QGroupBox(QStringLiteral("PhoneMaster"), this);
     Label2 = new QLabel(QStringLiteral("PhoneMaster ist angeschlossen an:"), Frame3);
-    optCom1 = new QRadioButton(QStringLiteral("&COM 1"), Frame3);
-    optCom2 = new QRadioButton(QStringLiteral("C&OM 2"), Frame3);
-    optCom3 = new QRadioButton(QStringLiteral("CO&M 3"), Frame3);
-    optCom4 = new QRadioButton(QStringLiteral("COM &4"), Frame3);
-    optCom5 = new QRadioButton(QStringLiteral("COM &5"), Frame3);
+    optCom1 = new VbOptionButton(QStringLiteral("&COM 1"), Frame3);
+    optCom2 = new VbOptionButton(QStringLiteral("C&OM 2"), Frame3);
+    optCom3 = new VbOptionButton(QStringLiteral("CO&M 3"), Frame3);
+    optCom4 = new VbOptionButton(QStringLiteral("COM &4"), Frame3);
+    optCom5 = new VbOptionButton(QStringLiteral("COM &5"), Frame3);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
+
+    PlaceTwips(Frame1, 120, 120, 4335, 1815);
+    PlaceTwips(opt120, 240, 360, 1455, 255);
+    PlaceTwips(opt240, 240, 600, 1455, 255);
+    PlaceTwips(opt360, 240, 840, 1455, 255);
+    PlaceTwips(optBenDef, 240, 1320, 1455, 255);
+    PlaceTwips(txtQuotafon, 1100, 1299, 615, 285);
+    PlaceTwips(Frame2, 120, 2040, 4335, 3015);
+    PlaceTwips(chkBegin, 120, 360, 2655, 375);
+    PlaceTwips(lstIgnore, 1560, 460, 2150, 840);
+    PlaceTwips(cmdAdd, 3720, 480, 495, 255);
+    PlaceTwips(cmdDel, 3720, 720, 495, 255);
+    PlaceTwips(chkDoppelt, 120, 1440, 3015, 255);
+    PlaceTwips(chkNoEinh, 120, 1800, 2895, 255);
+    PlaceTwips(chkOutside, 120, 2160, 4095, 255);
+    PlaceTwips(chkShorter, 120, 2520, 2655, 255);
+    PlaceTwips(txtShorter, 2400, 2500, 615, 285);
+    PlaceTwips(Label1, 3120, 2530, 975, 255);
+    PlaceTwips(Frame3, 4680, 2040, 3015, 3015);
+    PlaceTwips(Label2, 200, 360, 2775, 255);
+    PlaceTwips(optCom1, 645, 870, 1455, 255);
+    PlaceTwips(optCom2, 645, 1230, 1455, 255);
+    PlaceTwips(optCom3, 645, 1590, 1455, 255);
+    PlaceTwips(optCom4, 645, 1950, 1455, 255);
+    PlaceTwips(optCom5, 645, 2310, 1455, 255);
+    PlaceTwips(cmdOK, 6360, 210, 1335, 375);
+    PlaceTwips(cmdCancel, 6360, 720, 1335, 375);
+
+    txtShorter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lstIgnore->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstIgnore->setToolTip(QStringLiteral(
+        "Fügen Sie hier die ersten Ziffern aller Nummern hinzu, die beim Import ignoriert werden sollen."));
+    chkDoppelt->setToolTip(QStringLiteral(
+        "Gibt an, dass schon importierte Gespräche bei einem nochmaligen Import aus einer Datei eines "
+        "überlappenden Zeitraumes ignoriert werden."));
+    chkNoEinh->setToolTip(
+        QStringLiteral("Gibt an, dass Gespräche mit 0 Einheiten (Gebührenimpulsen) ignoriert werden."));
+    chkOutside->setToolTip(QStringLiteral(
+        "Gibt an, dass alle Gespräche ignoriert werden, die nicht innerhalb des festgelegten "
+        "Abrechnungszeitraumes liegen."));
+    chkShorter->setToolTip(TooltipShorter);
+    txtShorter->setToolTip(TooltipShorter);
+    Label1->setToolTip(TooltipShorter);
+
+    lstIgnore->setAccessibleName(QStringLiteral("Zu ignorierende Nummernanfänge"));
+    txtQuotafon->setAccessibleName(QStringLiteral("Eigene Minutenzahl"));
+    txtShorter->setAccessibleName(QStringLiteral("Anzahl der Ziffern"));
+    cmdAdd->setAccessibleName(QStringLiteral("Nummer hinzufügen"));
+    cmdDel->setAccessibleName(QStringLiteral("Nummer entfernen"));
+
     opt120->setChecked(true);
     optCom1->setChecked(true);
+    chkDoppelt->setEnabled(false);
+    // The port cannot be chosen yet; it is loaded and saved all the same.
+    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(optCom1),
+                       static_cast<QWidget *>(optCom2), static_cast<QWidget *>(optCom3),
+                       static_cast<QWidget *>(optCom4), static_cast<QWidget *>(optCom5)})
+        w->setEnabled(false);
+    Frame3->setEnabled(false);
+    cmdOK->setDefault(true);
+
+    // The order is the program's own, odd as it is.
+    setTabChain({Frame1, opt120, opt240, opt360, optBenDef, txtQuotafon, Frame2, cmdOK, chkBegin, lstIgnore,
+                 cmdAdd, cmdDel, chkDoppelt, cmdCancel, chkNoEinh, chkOutside, chkShorter, txtShorter, Label1,
+                 Frame3, Label2, optCom3, optCom2, optCom1, optCom4, optCom5});
+
+    connect(opt120, &VbOptionButton::Click, this, &frmOptions::opt120_Click);
+    connect(opt240, &VbOptionButton::Click, this, &frmOptions::opt240_Click);
+    connect(opt360, &VbOptionButton::Click, this, &frmOptions::opt360_Click);
+    connect(optBenDef, &VbOptionButton::MouseDown, this, &frmOptions::optBenDef_MouseDown);
+    connect(txtQuotafon, &QLineEdit::textChanged, this, &frmOptions::txtQuotafon_Change);
+    connect(chkBegin, &VbCheckBox::Click, this, &frmOptions::chkBegin_Click);
+    connect(chkShorter, &VbCheckBox::Click, this, &frmOptions::chkShorter_Click);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmOptions::cmdAdd_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &frmOptions::cmdDel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
+
     Form_Load();
 }
 
 void frmOptions::Form_Load()
 {
-    m_main.LoadSettings();
+    // The window is not yet known to the main window as its options window.
+    LoadOptionsState(m_main, *this);
+}
+
+void frmOptions::opt120_Click()
+{
+    m_main.quotafon = 120;
+}
+
+void frmOptions::opt240_Click()
+{
+    m_main.quotafon = 240;
+}
+
+void frmOptions::opt360_Click()
+{
+    m_main.quotafon = 360;
+}
+
+void frmOptions::optBenDef_MouseDown(Qt::MouseButton)
+{
+    takeCustomNumber();
+}
+
+void frmOptions::txtQuotafon_Change()
+{
+    optBenDef->SetValue(true);
+    takeCustomNumber();
+}
+
+void frmOptions::takeCustomNumber()
+{
+    try {
+        if (txtQuotafon->text().isEmpty())
+            return;
+        m_main.quotafon = TextToInt16(txtQuotafon->text());
+    } catch (const VbError &) {
+        // Putting the allowance back runs the change step once more, which
+        // takes it without failing.
+        WarningTone();
+        txtQuotafon->setText(Int16ToText(m_main.quotafon));
+    }
+}
+
+void frmOptions::chkBegin_Click()
+{
+    const int v = chkBegin->Value();
+    if (v == 2)
+        return;
+    const bool on = v == 1;
+    lstIgnore->setEnabled(on);
+    cmdAdd->setEnabled(on);
+    cmdDel->setEnabled(on);
+}
+
+void frmOptions::chkShorter_Click()
+{
+    txtShorter->setEnabled(chkShorter->Value() != 0);
+}
+
+void frmOptions::cmdAdd_Click()
+{
+    // Each opening starts with an empty box; closing discards the dialog.
+    QPointer<frmAddIgnore> dlg = new frmAddIgnore(*this);
+    ShowModal(dlg, this);
+    delete dlg.data();
+}
+
+void frmOptions::cmdDel_Click()
+{
+    QListWidgetItem *item = lstIgnore->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    delete lstIgnore->takeItem(lstIgnore->row(item));
+    // As after any removal, no entry is selected: a second "-" removes nothing.
+    lstIgnore->setCurrentRow(-1);
+    lstIgnore->clearSelection();
+}
+
+void frmOptions::cmdOK_Click()
+{
+    if (m_main.flOpen == vbTrue)
+        MsgBox(ChangesLaterText, vbInformation, QStringLiteral("Hinweis"), this);
+    try {
+        m_main.SaveSettings();
+    } catch (const VbError &) {
+        // Hiding now would pretend that the settings were stored.
+        MsgBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."), vbCritical,
+               QStringLiteral("Programmeinstellungen"), this);
+        return;
+    }
+    hide();
+}
+
+void frmOptions::cmdCancel_Click()
+{
+    hide();
+}
+
+void frmOptions::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmOptions::closeEvent(QCloseEvent *event)
+{
+    // The title-bar close discards the window and the options state with it.
+    event->accept();
+    hide();
+    m_main.ForgetOptions();
+    deleteLater();
 }

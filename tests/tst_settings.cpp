@@ -1,0 +1,445 @@
+#include "qftest.h"
+
+#include "frmMain.h"
+#include "frmOptions.h"
+#include "settingsstore.h"
+#include "vbcheckbox.h"
+#include "vberror.h"
+#include "vboptionbutton.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+// The settings store and the load and save of the options state.
+class tst_settings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void roundTrip_data();
+    void roundTrip();
+    void absentValueGivesDefault();
+    void removeSetting();
+    void handWrittenValue_data();
+    void handWrittenValue();
+    void storeLivesInOneIniFile();
+
+    void load_data();
+    void load();
+    void loadPresetKeepsCustomText();
+    void loadBeginIgnore();
+    void saveWritesEveryValue();
+    void saveShrinksList_data();
+    void saveShrinksList();
+    void saveFailsWhenStoreCannotBeWritten();
+};
+
+namespace {
+
+QString iniPath()
+{
+    return QfTest::settingsFolder() + QStringLiteral("/QuotaFon/QuotaFon.ini");
+}
+
+void writeIni(const QByteArray &text)
+{
+    QDir().mkpath(QfTest::settingsFolder() + QStringLiteral("/QuotaFon"));
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray readIni()
+{
+    QFile f(iniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList listEntries(const frmOptions &o)
+{
+    QStringList entries;
+    for (int i = 0; i < o.lstIgnore->count(); ++i)
+        entries << o.lstIgnore->item(i)->text();
+    return entries;
+}
+
+QString selectedTariff(const frmOptions &o)
+{
+    QStringList names;
+    if (o.opt120->isChecked()) names << QStringLiteral("opt120");
+    if (o.opt240->isChecked()) names << QStringLiteral("opt240");
+    if (o.opt360->isChecked()) names << QStringLiteral("opt360");
+    if (o.optBenDef->isChecked()) names << QStringLiteral("optBenDef");
+    return names.join(QLatin1Char('+'));
+}
+
+int selectedPort(const frmOptions &o)
+{
+    const VbOptionButton *ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
+    int selected = 0;
+    for (int n = 1; n <= 5; ++n)
+        if (ports[n - 1]->isChecked())
+            selected = selected ? -1 : n;
+    return selected;
+}
+
+// Begin, Doppelt, NoEinh, Outside, Shorter.
+QList<int> checkValues(const frmOptions &o)
+{
+    return {o.chkBegin->Value(), o.chkDoppelt->Value(), o.chkNoEinh->Value(), o.chkOutside->Value(),
+            o.chkShorter->Value()};
+}
+
+QStringList numberedKeys()
+{
+    QStringList keys;
+    for (const QString &k : SettingKeys(AppName, QStringLiteral("Ignore")))
+        if (!k.isEmpty() && k.front().isDigit())
+            keys << k;
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+void tst_settings::init()
+{
+    QfTest::ClearSettingsStore();
+}
+
+void tst_settings::roundTrip_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("General, number") << "General" << "240";
+    QTest::newRow("Ignore, prefix") << "Ignore" << "0171";
+    QTest::newRow("blanks around") << "Ignore" << " 0171 ";
+    QTest::newRow("comma") << "Ignore" << "0,5";
+    QTest::newRow("comma in General") << "General" << "a,b";
+    QTest::newRow("semicolon") << "Ignore" << "a;b";
+    QTest::newRow("equals sign") << "Ignore" << "a=b";
+    QTest::newRow("quotes") << "Ignore" << "\"x\"";
+    QTest::newRow("backslash") << "Ignore" << "C:\\x\\0";
+    QTest::newRow("leading at sign") << "Ignore" << "@Invalid()";
+    QTest::newRow("umlauts and euro") << "Ignore" << "Straße €";
+    QTest::newRow("tab and line end") << "Ignore" << "a\tb\r\nc";
+    QTest::newRow("empty text") << "Ignore" << "";
+    QTest::newRow("the list's end mark") << "Ignore" << "NoMoreEntries";
+}
+
+void tst_settings::roundTrip()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, value);
+    WriteSetting(AppName, section, QStringLiteral("k"), value);
+    QCOMPARE(ReadSetting(AppName, section, QStringLiteral("k"), QStringLiteral("default")), value);
+    // A second write replaces the first.
+    WriteSetting(AppName, section, QStringLiteral("k"), QStringLiteral("2"));
+    QCOMPARE(ReadSetting(AppName, section, QStringLiteral("k")), QStringLiteral("2"));
+}
+
+void tst_settings::absentValueGivesDefault()
+{
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("120")),
+             QStringLiteral("120"));
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("NoEinh"), QStringLiteral("0"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("Outside"), QStringLiteral("1")),
+             QStringLiteral("1"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("NoEinh"), QStringLiteral("x")),
+             QStringLiteral("x"));
+    QCOMPARE(ReadSetting(QStringLiteral("Other"), QStringLiteral("Ignore"), QStringLiteral("NoEinh"),
+                         QStringLiteral("y")),
+             QStringLiteral("y"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("absent")), QString());
+}
+
+void tst_settings::removeSetting()
+{
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"), QStringLiteral("0171"));
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("1"), QStringLiteral("0172"));
+    RemoveSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"), QStringLiteral("gone")),
+             QStringLiteral("gone"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("1")), QStringLiteral("0172"));
+    QVERIFY_THROWS_EXCEPTION(VbError, RemoveSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0")));
+    QVERIFY_THROWS_EXCEPTION(VbError, RemoveSetting(AppName, QStringLiteral("Absent"), QStringLiteral("0")));
+
+    // A value that a person wrote under [General] goes as well.
+    writeIni("[General]\nTarif=500\n");
+    RemoveSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("120")),
+             QStringLiteral("120"));
+}
+
+void tst_settings::handWrittenValue_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Qt's own General") << QByteArray("[%General]\nTarif=500\n") << "General" << "Tarif" << "500";
+    QTest::newRow("plain General") << QByteArray("[General]\nTarif=500\n") << "General" << "Tarif" << "500";
+    QTest::newRow("no section header") << QByteArray("Tarif=240\n") << "General" << "Tarif" << "240";
+    QTest::newRow("Qt's General wins") << QByteArray("[General]\nTarif=500\n[%General]\nTarif=240\n") << "General"
+                                       << "Tarif" << "240";
+    QTest::newRow("prefix with comma") << QByteArray("[Ignore]\n0=0,5\n") << "Ignore" << "0" << "0,5";
+    QTest::newRow("ShorterThan with comma") << QByteArray("[Ignore]\nShorterThan=a,b\n") << "Ignore"
+                                            << "ShorterThan" << "a,b";
+    QTest::newRow("comma and blank") << QByteArray("[Ignore]\n0=0, 5\n") << "Ignore" << "0" << "0, 5";
+    QTest::newRow("quoted comma") << QByteArray("[Ignore]\n0=\"0,5\"\n") << "Ignore" << "0" << "0,5";
+    QTest::newRow("CR LF lines") << QByteArray("[Ignore]\r\n0=1,2,3\r\n1=x\r\n") << "Ignore" << "0" << "1,2,3";
+    QTest::newRow("blanks trimmed") << QByteArray("[Ignore]\n0 =  0171  \n") << "Ignore" << "0" << "0171";
+    QTest::newRow("other section not read") << QByteArray("[Other]\n0=1,2\n[Ignore]\n0=3,4\n") << "Ignore" << "0"
+                                            << "3,4";
+}
+
+void tst_settings::handWrittenValue()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    writeIni(ini);
+    QCOMPARE(ReadSetting(AppName, section, key, QStringLiteral("default")), expected);
+}
+
+void tst_settings::storeLivesInOneIniFile()
+{
+    WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"), QStringLiteral("0,5"));
+    const QByteArray ini = readIni();
+    QVERIFY2(ini.contains("[%General]\nTarif=240\n"), ini.constData());
+    QVERIFY2(ini.contains("[Ignore]\n0=\"0,5\"\n"), ini.constData());
+
+    // The program's own write replaces a hand-written [General] value instead of
+    // leaving two of them in the file.
+    writeIni("[General]\nTarif=500\nPhoneMaster=COM2\n");
+    WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("360"));
+    QVERIFY2(!readIni().contains("Tarif=500"), readIni().constData());
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("360"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("PhoneMaster")), QStringLiteral("COM2"));
+}
+
+void tst_settings::load_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("quotafon");
+    QTest::addColumn<QString>("tariff");
+    QTest::addColumn<QString>("custom");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QList<int>>("checks"); // Begin, Doppelt, NoEinh, Outside, Shorter
+    QTest::addColumn<QString>("shorterThan");
+    QTest::addColumn<QStringList>("list");
+
+    const QList<int> allOn{1, 1, 1, 1, 1};
+    QTest::newRow("empty store") << QByteArray() << 120 << "opt120" << "" << 1 << allOn << "3" << QStringList();
+    QTest::newRow("Tarif 500") << QByteArray("[%General]\nTarif=500\n") << 500 << "optBenDef" << "500" << 1
+                               << allOn << "3" << QStringList();
+    QTest::newRow("Tarif 240") << QByteArray("[%General]\nTarif=240\n") << 240 << "opt240" << "" << 1 << allOn
+                               << "3" << QStringList();
+    QTest::newRow("Tarif 360, hand-written General")
+        << QByteArray("[General]\nTarif=360\nPhoneMaster=COM4\n") << 360 << "opt360" << "" << 4 << allOn << "3"
+        << QStringList();
+    QTest::newRow("Tarif -5") << QByteArray("[%General]\nTarif=-5\n") << -5 << "optBenDef" << "-5" << 1 << allOn
+                              << "3" << QStringList();
+    QTest::newRow("COM3") << QByteArray("[%General]\nPhoneMaster=COM3\n") << 120 << "opt120" << "" << 3 << allOn
+                          << "3" << QStringList();
+    QTest::newRow("com3 in lower case") << QByteArray("[%General]\nPhoneMaster=com3\n") << 120 << "opt120" << ""
+                                        << 1 << allOn << "3" << QStringList();
+    QTest::newRow("COM7") << QByteArray("[%General]\nPhoneMaster=COM7\n") << 120 << "opt120" << "" << 1 << allOn
+                          << "3" << QStringList();
+    QTest::newRow("all off") << QByteArray("[Ignore]\nBeginIgnore=0\nDoppelt=0\nNoEinh=0\nOutside=0\nShorter=0\n")
+                             << 120 << "opt120" << "" << 1 << QList<int>{0, 0, 0, 0, 0} << "3" << QStringList();
+    QTest::newRow("value 2") << QByteArray("[Ignore]\nBeginIgnore=2\nDoppelt=2\nNoEinh=2\nOutside=2\nShorter=2\n")
+                             << 120 << "opt120" << "" << 1 << QList<int>{2, 2, 2, 2, 2} << "3" << QStringList();
+    QTest::newRow("list") << QByteArray("[Ignore]\n0=0171\n1= 0172 \n2=0,5\n3=0171\n") << 120 << "opt120" << ""
+                          << 1 << allOn << "3" << QStringList{"0171", "0172", "0,5", "0171"};
+    QTest::newRow("gap after 1") << QByteArray("[Ignore]\n0=a\n1=b\n3=d\n") << 120 << "opt120" << "" << 1 << allOn
+                                 << "3" << QStringList{"a", "b"};
+    QTest::newRow("no 0") << QByteArray("[Ignore]\n1=b\n") << 120 << "opt120" << "" << 1 << allOn << "3"
+                          << QStringList();
+    QTest::newRow("NoMoreEntries ends the list") << QByteArray("[Ignore]\n0=a\n1=NoMoreEntries\n2=c\n") << 120
+                                                 << "opt120" << "" << 1 << allOn << "3" << QStringList{"a"};
+    QTest::newRow("ShorterThan abc") << QByteArray("[Ignore]\nShorterThan=abc\n") << 120 << "opt120" << "" << 1
+                                     << allOn << "abc" << QStringList();
+    QTest::newRow("ShorterThan empty") << QByteArray("[Ignore]\nShorterThan=\n") << 120 << "opt120" << "" << 1
+                                       << allOn << "" << QStringList();
+    // A damaged store must not stop the start: each bad value gives its key's default.
+    QTest::newRow("bad Tarif text") << QByteArray("[%General]\nTarif=viel\n") << 120 << "opt120" << "" << 1
+                                    << allOn << "3" << QStringList();
+    QTest::newRow("Tarif too large") << QByteArray("[%General]\nTarif=40000\n") << 120 << "opt120" << "" << 1
+                                     << allOn << "3" << QStringList();
+    QTest::newRow("Tarif empty") << QByteArray("[%General]\nTarif=\n") << 120 << "opt120" << "" << 1 << allOn
+                                 << "3" << QStringList();
+    QTest::newRow("bad check texts")
+        << QByteArray("[Ignore]\nBeginIgnore=ja\nDoppelt=3\nNoEinh=-1\nOutside=\nShorter=0\n") << 120 << "opt120"
+        << "" << 1 << QList<int>{1, 1, 1, 1, 0} << "3" << QStringList();
+    QTest::newRow("check value with comma") << QByteArray("[Ignore]\nNoEinh=0,4\n") << 120 << "opt120" << "" << 1
+                                            << QList<int>{1, 1, 0, 1, 1} << "3" << QStringList();
+}
+
+void tst_settings::load()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, quotafon);
+    QFETCH(QString, tariff);
+    QFETCH(QString, custom);
+    QFETCH(int, port);
+    QFETCH(QList<int>, checks);
+    QFETCH(QString, shorterThan);
+    QFETCH(QStringList, list);
+    if (!ini.isEmpty())
+        writeIni(ini);
+
+    frmMain main;
+    frmOptions &o = *main.Options();
+    QCOMPARE(int(main.quotafon), quotafon);
+    QCOMPARE(selectedTariff(o), tariff);
+    QCOMPARE(o.txtQuotafon->text(), custom);
+    QCOMPARE(selectedPort(o), port);
+    QCOMPARE(checkValues(o), checks);
+    QCOMPARE(o.txtShorter->text(), shorterThan);
+    QCOMPARE(listEntries(o), list);
+    QCOMPARE(o.chkBegin->checkState(), checks[0] == 2 ? Qt::PartiallyChecked : checks[0] ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(o.chkNoEinh->checkState(), checks[2] == 2 ? Qt::PartiallyChecked : checks[2] ? Qt::Checked : Qt::Unchecked);
+    // The switches follow the check boxes; a greyed one leaves them as they were.
+    QCOMPARE(o.lstIgnore->isEnabled(), checks[0] != 0);
+    QCOMPARE(o.cmdAdd->isEnabled(), true);
+    // "Shorter" = "0" at start-up changes nothing, so its click step never runs:
+    // the digit count stays enabled, as it was created.
+    QVERIFY(o.txtShorter->isEnabled());
+    QVERIFY(!o.isVisible());
+}
+
+void tst_settings::loadPresetKeepsCustomText()
+{
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.txtQuotafon->setText(QStringLiteral("777"));
+    QCOMPARE(int(main.quotafon), 777);
+    WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
+    main.LoadSettings();
+    QCOMPARE(selectedTariff(o), QStringLiteral("opt240"));
+    QCOMPARE(o.txtQuotafon->text(), QStringLiteral("777"));
+    QCOMPARE(int(main.quotafon), 240);
+}
+
+void tst_settings::loadBeginIgnore()
+{
+    // "0" at start-up: the box was unchecked already, so its click step does not
+    // run and only the list is disabled.
+    writeIni("[Ignore]\nBeginIgnore=0\n");
+    frmMain main;
+    frmOptions &o = *main.Options();
+    QVERIFY(!o.lstIgnore->isEnabled());
+    QVERIFY(o.cmdAdd->isEnabled());
+    QVERIFY(o.cmdDel->isEnabled());
+
+    // "1" later: the value changes, and the click step enables all three.
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("BeginIgnore"), QStringLiteral("1"));
+    main.LoadSettings();
+    QVERIFY(o.lstIgnore->isEnabled());
+
+    // Switched off by the user, then "0" loaded: no change, no step, all stay off.
+    o.chkBegin->click();
+    QCOMPARE(o.chkBegin->Value(), 0);
+    QVERIFY(!o.cmdAdd->isEnabled());
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("BeginIgnore"), QStringLiteral("0"));
+    main.LoadSettings();
+    QVERIFY(!o.lstIgnore->isEnabled());
+    QVERIFY(!o.cmdAdd->isEnabled());
+    QVERIFY(!o.cmdDel->isEnabled());
+}
+
+void tst_settings::saveWritesEveryValue()
+{
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.opt360->click();
+    o.optCom3->SetValue(true);
+    o.chkNoEinh->SetValue(0);
+    o.chkOutside->SetValue(2);
+    o.chkDoppelt->SetValue(0);
+    o.txtShorter->setText(QStringLiteral("abc"));
+    o.lstIgnore->addItem(QStringLiteral(" 0171 "));
+    main.SaveSettings();
+
+    const QString G = QStringLiteral("General"), I = QStringLiteral("Ignore");
+    QCOMPARE(ReadSetting(AppName, G, QStringLiteral("Tarif")), QStringLiteral("360"));
+    QCOMPARE(ReadSetting(AppName, G, QStringLiteral("PhoneMaster")), QStringLiteral("COM3"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("NoEinh")), QStringLiteral("0"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("Outside")), QStringLiteral("2"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("Shorter")), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("Doppelt")), QStringLiteral("0"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("BeginIgnore")), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("ShorterThan")), QStringLiteral("abc"));
+    QCOMPARE(ReadSetting(AppName, I, QStringLiteral("0")), QStringLiteral(" 0171 "));
+
+    // And a fresh start reads back what was saved.
+    frmMain next;
+    frmOptions &n = *next.Options();
+    QCOMPARE(int(next.quotafon), 360);
+    QCOMPARE(selectedTariff(n), QStringLiteral("opt360"));
+    QCOMPARE(selectedPort(n), 3);
+    QCOMPARE(checkValues(n), (QList<int>{1, 0, 0, 2, 1}));
+    QCOMPARE(n.txtShorter->text(), QStringLiteral("abc"));
+    QCOMPARE(listEntries(n), QStringList{QStringLiteral(" 0171 ")});
+}
+
+void tst_settings::saveShrinksList_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::newRow("five, then two") << QByteArray() << QStringList{"01", "02", "03", "04", "05"}
+                                    << QStringList{"0171", "0,5"};
+    QTest::newRow("five, then none") << QByteArray() << QStringList{"01", "02", "03", "04", "05"} << QStringList();
+    QTest::newRow("none") << QByteArray() << QStringList() << QStringList();
+    // Left over by a longer list or written by hand: every numbered key goes.
+    QTest::newRow("keys beyond 1024") << QByteArray("[Ignore]\n0=a\n1024=b\n1025=c\n99999999999999999999=d\n")
+                                      << QStringList{"x"} << QStringList{"y", "z"};
+}
+
+void tst_settings::saveShrinksList()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    if (!ini.isEmpty())
+        writeIni(ini);
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.lstIgnore->clear();
+    o.lstIgnore->addItems(first);
+    main.SaveSettings();
+    o.lstIgnore->clear();
+    o.lstIgnore->addItems(second);
+    main.SaveSettings();
+
+    QStringList expectedKeys;
+    for (int k = 0; k < second.size(); ++k)
+        expectedKeys << QString::number(k);
+    QCOMPARE(numberedKeys(), expectedKeys);
+    // The named keys stay.
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("ShorterThan")), QStringLiteral("3"));
+
+    frmMain next;
+    QCOMPARE(listEntries(*next.Options()), second);
+}
+
+void tst_settings::saveFailsWhenStoreCannotBeWritten()
+{
+    frmMain main;
+    // A folder where the file should be: no one, root included, can write it.
+    QDir().mkpath(iniPath());
+    QVERIFY_THROWS_EXCEPTION(VbError, main.SaveSettings());
+    QVERIFY_THROWS_EXCEPTION(VbError, WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"),
+                                                   QStringLiteral("x")));
+    QDir(iniPath()).removeRecursively();
+}
+
+QF_TEST_MAIN(tst_settings)
+#include "tst_settings.moc"
