@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "pictures.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -30,6 +32,7 @@ void InitApplication(QApplication &app)
     app.setApplicationName(QStringLiteral("QuotaFon"));
     app.setApplicationDisplayName(QString());
     app.setStyle(new DialogButtonStyle);
+    app.setWindowIcon(ProgramIcon());
 
     // Qt's own German texts (file dialog, calendar): the system's, else the copy
     // installed beside the program.
