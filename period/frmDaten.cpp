@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStyle>
@@ -59,18 +60,36 @@ QLabel *makeLabel(const QString &text, QWidget *parent, Qt::Alignment align = Qt
     return label;
 }
 
-// A label standing in for a hidden bar: opaque, white text, single-line border.
-void makeNotice(QLabel *label, const QColor &background)
+// A label standing in for a hidden bar: opaque, white text, and a single black
+// line as its border (a plain frame would take the white of the text).
+class NoticeLabel : public QLabel
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, QColor(255, 255, 255));
-    label->setPalette(p);
-    label->setAutoFillBackground(true);
-    label->setFrameShape(QFrame::Box);
-    label->setFrameShadow(QFrame::Plain);
-    label->setLineWidth(1);
-}
+public:
+    NoticeLabel(const QString &text, const QColor &background, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignCenter);
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, background);
+        p.setColor(QPalette::WindowText, QColor(255, 255, 255));
+        setPalette(p);
+        setAutoFillBackground(true);
+        setContentsMargins(1, 1, 1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 QFrame *makeLine(const QColor &colour, QWidget *parent)
 {
@@ -86,6 +105,16 @@ QFrame *makeLine(const QColor &colour, QWidget *parent)
 void placeTwips(QWidget *w, const QRect &r)
 {
     PlaceTwips(w, r.left(), r.top(), r.width(), r.height());
+}
+
+// A caption keeps its design width unless the platform's font needs more
+// room for its text; it then grows to the right, over the transparent gap.
+void placeCaption(QLabel *label, const QRect &r)
+{
+    placeTwips(label, r);
+    const int need = label->sizeHint().width();
+    if (need > label->width())
+        label->resize(need, label->height());
 }
 
 } // namespace
@@ -107,16 +136,17 @@ frmDaten::frmDaten(frmMain &main)
     lblBereits = makeLabel(QStringLiteral("Bereits vertelefonierte Minuten"), this, Qt::AlignHCenter, true);
     lblMin = makeLabel(QStringLiteral("0"), this);
     lblMax = makeLabel(QStringLiteral("120"), this, Qt::AlignRight);
-    lblNeg = makeLabel(QStringLiteral("Gesprächskontingent überschritten!"), this, Qt::AlignHCenter, true);
+    lblNeg = new NoticeLabel(QStringLiteral("Gesprächskontingent überschritten!"), QColor(240, 0, 0), this);
     barMinuten = new VbProgressBar(this);
     lblFortschritt = makeLabel(QStringLiteral("Zeitlicher Ablauf des Abrechnungszeitraumes"), this, Qt::AlignHCenter, true);
     lblMinZeit = makeLabel(QStringLiteral("0"), this);
     lblMaxZeit = makeLabel(QStringLiteral("120"), this, Qt::AlignRight);
-    shpOver = makeLabel(QStringLiteral("Zeitraum überschritten!"), this, Qt::AlignHCenter, true);
+    shpOver = new NoticeLabel(QStringLiteral("Zeitraum überschritten!"), QColor(128, 128, 128), this);
     barZeitraum = new VbProgressBar(this);
 
-    makeNotice(lblNeg, QColor(240, 0, 0));
-    makeNotice(shpOver, QColor(128, 128, 128));
+    // Opaque, so the rounded corners of a bar do not let the label below show through.
+    barMinuten->setAutoFillBackground(true);
+    barZeitraum->setAutoFillBackground(true);
 
     const QString minutesTip = QStringLiteral(
         "Zeigt Ihnen graphisch den Fortschritt Ihrer Gesprächsminuten innerhalb des Abrechnungszeitraumes an.");
@@ -207,13 +237,13 @@ void frmDaten::Form_Resize()
 
 void frmDaten::place(const DatenLayout &d)
 {
-    placeTwips(DESCR, d.DESCR);
+    placeCaption(DESCR, d.DESCR);
     placeTwips(lvwGespr, d.lvwGespr);
-    placeTwips(descSumme, d.descSumme);
+    placeCaption(descSumme, d.descSumme);
     placeTwips(lblSumme, d.lblSumme);
-    placeTwips(descRemTage, d.descRemTage);
+    placeCaption(descRemTage, d.descRemTage);
     placeTwips(lblRemTage, d.lblRemTage);
-    placeTwips(descRemaining, d.descRemaining);
+    placeCaption(descRemaining, d.descRemaining);
     placeTwips(lblRemaining, d.lblRemaining);
     placeTwips(Line1, d.Line1);
     placeTwips(Line2, d.Line2);

@@ -79,9 +79,14 @@ QRect find(const Named &rects, const QString &name)
 void verifyPlacedFor(frmDaten *f, int W, int H)
 {
     const Named expected = rectsOf(LayoutDaten(W, H));
+    const QList<QWidget *> captions = {f->DESCR, f->descSumme, f->descRemTage, f->descRemaining};
     for (const auto &[name, w] : controlsOf(f)) {
         const QRect r = find(expected, name);
-        QVERIFY2(w->geometry() == TwipsRect(r.left(), r.top(), r.width(), r.height()), qPrintable(name));
+        QRect px = TwipsRect(r.left(), r.top(), r.width(), r.height());
+        // A caption grows to the right when the platform's font needs more room.
+        if (captions.contains(w))
+            px.setWidth(std::max(px.width(), w->sizeHint().width()));
+        QVERIFY2(w->geometry() == px, qPrintable(name));
     }
 }
 
@@ -251,6 +256,7 @@ void tst_period::controls()
     QVERIFY(label);
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(text)); // the whole text shows
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), align);
     QCOMPARE(ForeColor(label), control == "lblNeg" || control == "shpOver" ? QColor(255, 255, 255) : QBColor(0));
@@ -275,8 +281,13 @@ void tst_period::notices()
     for (const auto &[label, colour] : notices) {
         QVERIFY(label->autoFillBackground());
         QCOMPARE(label->palette().color(QPalette::Window), colour);
-        QCOMPARE(label->frameShape(), QFrame::Box);
-        QCOMPARE(label->lineWidth(), 1);
+        // A single dark line round the opaque face.
+        label->show();
+        label->raise();
+        const QImage image = label->grab().toImage();
+        QCOMPARE(image.pixelColor(0, 0), QColor(0, 0, 0));
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() / 2), QColor(0, 0, 0));
+        QCOMPARE(image.pixelColor(3, image.height() / 2), colour);
     }
     // The other labels are transparent, so the three texts of a line all show.
     for (QLabel *label : {f->lblMin, f->lblBereits, f->lblMax, f->lblMinZeit, f->lblFortschritt, f->lblMaxZeit})
@@ -299,6 +310,11 @@ void tst_period::barsCoverTheirLabels()
     const QPoint period = f->barZeitraum->geometry().center();
     QCOMPARE(f->childAt(minutes), f->barMinuten);
     QCOMPARE(f->childAt(period), f->barZeitraum);
+    // Not a pixel of the label below shows, not even at a bar's corners.
+    const QImage face = f->grab(f->barMinuten->geometry()).toImage();
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            QVERIFY(face.pixelColor(x, y) != QColor(240, 0, 0) && face.pixelColor(x, y) != QColor(0, 0, 0));
     f->barMinuten->hide();
     f->barZeitraum->hide();
     QCOMPARE(f->childAt(minutes), f->lblNeg);
