@@ -1,23 +1,27 @@
-// First, plain version of the control layer; the list is reworked for large imports.
 #include "vbcontrols.h"
 
 #include "vberror.h"
 #include "vbtext.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
-#include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 int Twips(int twips)
@@ -54,35 +58,543 @@ QColor ForeColor(const QWidget *w)
     return w->palette().color(QPalette::WindowText);
 }
 
-// --- Report list -----------------------------------------------------------------
+// --- Windows-1252 -----------------------------------------------------------------
+// Bytes 80-9F of the code page; the rest is Latin-1. The five bytes the code page
+// leaves unassigned stand for the control characters of the same number, so that
+// every byte decodes and encodes back to itself.
 
-struct ListRowData
-{
-    QString key;
-    QString cells[7];
-    QColor colors[7];
+namespace {
+
+constexpr char16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+
+QString decode1252(const char *data, int size)
+{
+    QString s(size, Qt::Uninitialized);
+    QChar *out = s.data();
+    for (int i = 0; i < size; ++i) {
+        const uchar b = uchar(data[i]);
+        out[i] = (b & 0xE0) == 0x80 ? QChar(k1252High[b - 0x80]) : QChar(b);
+    }
+    return s;
+}
+
+// Characters without a byte in the code page become '?'.
+QByteArray encode1252(const QString &s)
+{
+    QByteArray out(s.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        char b = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            b = char(c);
+        } else {
+            for (int k = 0; k < 32; ++k) {
+                if (k1252High[k] == c) {
+                    b = char(0x80 + k);
+                    break;
+                }
+            }
+        }
+        out[i] = b;
+    }
+    return out;
+}
+
+[[noreturn]] void outOfBounds()
+{
+    throw VbError("index out of bounds");
+}
+
+void checkCell(int j)
+{
+    if (j < 0 || j > 6)
+        outOfBounds();
+}
+
+} // namespace
+
+// --- Report list ------------------------------------------------------------------
+//
+// A row is 28 bytes: where its cells lie in the file buffer it came from, its key
+// and a colour set. Cells are byte ranges within one 255-byte window of that
+// buffer (a call line is 114 bytes), decoded only when the view asks. Rows whose
+// cells were set as text, or lie too far apart, keep their texts in a side table.
+// Rows sit in chunks so that a whole import goes in ahead of earlier rows without
+// moving them, and a closed window frees a few hundred blocks, not a million.
+
+namespace {
+
+constexpr int kCells = 7;
+constexpr quint16 kOwned = 0xFFFF;           // the row's texts are in the side table
+constexpr qint64 kTextKey = qint64(1) << 47; // keys from here on index the text keys
+
+struct Row
+{
+    quint32 base;   // offset of the cell window in the buffer, or the side-table index
+    quint32 keyLo;  // the key: "qf" + number below kTextKey, else a text key's index
+    quint16 keyHi;
+    quint16 buffer; // index into the list's buffers, or kOwned
+    quint16 colours; // index of the row's colour set
+    quint8 cell[2 * kCells]; // offset and length of each cell within the window
+
+    qint64 key() const { return qint64(keyLo) | (qint64(keyHi) << 32); }
+    void setKey(qint64 k)
+    {
+        keyLo = quint32(k);
+        keyHi = quint16(k >> 32);
+    }
+};
+static_assert(sizeof(Row) == 28);
+
+// A row with every cell empty and the default colours.
+Row blankRow(qint64 key)
+{
+    Row r;
+    std::memset(&r, 0, sizeof r);
+    r.setKey(key);
+    return r;
+}
+
+class RowStore
+{
+public:
+    static constexpr int kChunk = 2048;
+
+    int size() const { return m_size; }
+
+    Row &at(int i) { return m_chunks[size_t(find(i))].rows[size_t(i - m_starts[size_t(m_last)])]; }
+    const Row &at(int i) const { return const_cast<RowStore *>(this)->at(i); }
+
+    void push_back(const Row &r)
+    {
+        if (m_chunks.empty() || m_chunks.back().count == kChunk)
+            insertChunk(m_chunks.size());
+        Chunk &c = m_chunks.back();
+        c.rows[size_t(c.count++)] = r;
+        ++m_size;
+    }
+
+    void insert(int pos, const Row &r)
+    {
+        if (pos == m_size) {
+            push_back(r);
+            return;
+        }
+        size_t c = size_t(find(pos));
+        int k = pos - m_starts[c];
+        // At a chunk's start, the end of the chunk before takes the row when it has room.
+        if (k == 0 && c > 0 && m_chunks[c - 1].count < kChunk) {
+            --c;
+            k = m_chunks[c].count;
+        }
+        if (m_chunks[c].count == kChunk) {
+            if (k == 0) {
+                insertChunk(c);
+            } else {
+                splitAt(c, k);
+            }
+        }
+        Chunk &ch = m_chunks[c];
+        std::memmove(&ch.rows[size_t(k) + 1], &ch.rows[size_t(k)], sizeof(Row) * size_t(ch.count - k));
+        ch.rows[size_t(k)] = r;
+        ++ch.count;
+        ++m_size;
+        renumber(c);
+    }
+
+    // Moves every row of other to pos, other's first row becoming row pos.
+    void splice(int pos, RowStore &other)
+    {
+        if (other.m_size == 0)
+            return;
+        size_t c = m_chunks.size();
+        if (pos < m_size) {
+            c = size_t(find(pos));
+            const int k = pos - m_starts[c];
+            if (k > 0) {
+                splitAt(c, k);
+                ++c;
+            }
+        }
+        m_chunks.insert(m_chunks.begin() + ptrdiff_t(c), std::make_move_iterator(other.m_chunks.begin()),
+                        std::make_move_iterator(other.m_chunks.end()));
+        m_size += other.m_size;
+        other.m_chunks.clear();
+        other.m_starts.clear();
+        other.m_size = 0;
+        other.m_last = 0;
+        m_starts.resize(m_chunks.size());
+        renumber(c);
+    }
+
+    template<typename F>
+    void forEach(F f)
+    {
+        for (Chunk &c : m_chunks)
+            for (int i = 0; i < c.count; ++i)
+                f(c.rows[size_t(i)]);
+    }
+
+    template<typename F>
+    void forEach(F f) const
+    {
+        for (const Chunk &c : m_chunks)
+            for (int i = 0; i < c.count; ++i)
+                f(c.rows[size_t(i)]);
+    }
+
+private:
+    struct Chunk
+    {
+        std::unique_ptr<Row[]> rows;
+        int count = 0;
+    };
+
+    // The chunk holding row i (0 <= i < size); remembered, since the view and the
+    // totals walk the rows in order.
+    int find(int i) const
+    {
+        const size_t last = size_t(m_last);
+        if (last < m_chunks.size() && i >= m_starts[last] && i < m_starts[last] + m_chunks[last].count)
+            return m_last;
+        if (last + 1 < m_chunks.size() && i >= m_starts[last + 1] && i < m_starts[last + 1] + m_chunks[last + 1].count)
+            return m_last = int(last + 1);
+        const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), i);
+        return m_last = int(it - m_starts.begin()) - 1;
+    }
+
+    void insertChunk(size_t at)
+    {
+        Chunk c;
+        c.rows = std::make_unique_for_overwrite<Row[]>(kChunk);
+        m_chunks.insert(m_chunks.begin() + ptrdiff_t(at), std::move(c));
+        m_starts.resize(m_chunks.size());
+        renumber(at);
+    }
+
+    // Chunk c keeps its first k rows; the others go to a new chunk after it.
+    void splitAt(size_t c, int k)
+    {
+        insertChunk(c + 1);
+        Chunk &from = m_chunks[c];
+        Chunk &to = m_chunks[c + 1];
+        to.count = from.count - k;
+        std::memcpy(to.rows.get(), &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
+        from.count = k;
+        renumber(c);
+    }
+
+    void renumber(size_t from)
+    {
+        int start = from == 0 ? 0 : m_starts[from - 1] + m_chunks[from - 1].count;
+        for (size_t c = from; c < m_chunks.size(); ++c) {
+            m_starts[c] = start;
+            start += m_chunks[c].count;
+        }
+    }
+
+    std::vector<Chunk> m_chunks;
+    std::vector<int> m_starts; // index of each chunk's first row
+    int m_size = 0;
+    mutable int m_last = 0;
+};
+
+// The numeric keys of a list: open addressing over 64-bit numbers, about eleven
+// bytes a key.
+class KeySet
+{
+public:
+    // False when the key is present already.
+    bool insert(qint64 key)
+    {
+        if (m_size + 1 > m_table.size() * 4 / 5)
+            reserve(std::max<size_t>(m_size * 2, 64));
+        size_t i = slot(key);
+        while (m_table[i] != kEmpty) {
+            if (m_table[i] == quint64(key))
+                return false;
+            i = i + 1 == m_table.size() ? 0 : i + 1;
+        }
+        m_table[i] = quint64(key);
+        ++m_size;
+        return true;
+    }
+
+    void erase(qint64 key)
+    {
+        size_t i = slot(key);
+        while (m_table[i] != quint64(key)) {
+            if (m_table[i] == kEmpty)
+                return;
+            i = next(i);
+        }
+        // Moves later members of the probe run back into the gap.
+        size_t gap = i;
+        for (size_t j = next(gap);; j = next(j)) {
+            if (m_table[j] == kEmpty)
+                break;
+            const size_t home = slot(qint64(m_table[j]));
+            const bool between = gap <= j ? (home > gap && home <= j) : (home > gap || home <= j);
+            if (!between) {
+                m_table[gap] = m_table[j];
+                gap = j;
+            }
+        }
+        m_table[gap] = kEmpty;
+        --m_size;
+    }
+
+    // Room for n keys at three quarters load.
+    void reserve(size_t n)
+    {
+        const size_t capacity = n + n / 3 + 8;
+        if (capacity <= m_table.size())
+            return;
+        std::vector<quint64> old(capacity, kEmpty);
+        old.swap(m_table);
+        for (quint64 k : old) {
+            if (k == kEmpty)
+                continue;
+            size_t i = slot(qint64(k));
+            while (m_table[i] != kEmpty)
+                i = next(i);
+            m_table[i] = k;
+        }
+    }
+
+private:
+    static constexpr quint64 kEmpty = ~quint64(0);
+
+    size_t next(size_t i) const { return i + 1 == m_table.size() ? 0 : i + 1; }
+    size_t slot(qint64 key) const
+    {
+        quint64 z = quint64(key) + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return size_t(((z >> 32) * quint64(m_table.size())) >> 32);
+    }
+
+    std::vector<quint64> m_table;
+    size_t m_size = 0;
+};
+
+// "qf" and a number without leading zeros: the form the import gives its keys.
+qint64 numericKey(const QString &key)
+{
+    const qsizetype n = key.size();
+    if (n < 3 || n > 18 || key.at(0) != u'q' || key.at(1) != u'f' || (key.at(2) == u'0' && n > 3))
+        return -1;
+    qint64 v = 0;
+    for (qsizetype i = 2; i < n; ++i) {
+        const char16_t c = key.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v < kTextKey ? v : -1;
+}
+
+using CellTexts = std::array<QString, kCells>;
+using ColourSet = std::array<quint8, kCells>; // an index into the colour table per cell
+
+// Colours in use and the sets of cell colours that rows carry. Any colour reads
+// back as it was set; a list holds up to 256 different colours.
+class ColourTable
+{
+public:
+    ColourTable()
+    {
+        m_colours.push_back(QBColor(0));
+        m_sets.push_back(ColourSet{});
+        m_setIds.insert(pack(ColourSet{}), 0);
+    }
+
+    const QColor &colour(quint16 set, int j) const { return m_colours[m_sets[set][size_t(j)]]; }
+    const ColourSet &set(quint16 id) const { return m_sets[id]; }
+    const QColor &colourAt(int index) const { return m_colours[size_t(index)]; }
+    int colourCount() const { return int(m_colours.size()); }
+
+    quint8 colourIndex(const QColor &c)
+    {
+        if (c == m_colours[m_lastColour])
+            return quint8(m_lastColour);
+        for (size_t i = 0; i < m_colours.size(); ++i) {
+            if (m_colours[i] == c) {
+                m_lastColour = i;
+                return quint8(i);
+            }
+        }
+        if (m_colours.size() == 256)
+            throw VbError("too many colours in one list");
+        m_colours.push_back(c);
+        m_lastColour = m_colours.size() - 1;
+        return quint8(m_lastColour);
+    }
+
+    quint16 setId(const ColourSet &s)
+    {
+        const quint64 key = pack(s);
+        const auto it = m_setIds.constFind(key);
+        if (it != m_setIds.constEnd())
+            return *it;
+        if (m_sets.size() > 0xFFFF)
+            throw VbError("too many colour combinations in one list");
+        m_sets.push_back(s);
+        const quint16 id = quint16(m_sets.size() - 1);
+        m_setIds.insert(key, id);
+        return id;
+    }
+
+    // The set that results from giving cell j of set `from` the colour c.
+    quint16 withColour(quint16 from, int j, const QColor &c)
+    {
+        const quint8 ci = colourIndex(c);
+        if (m_sets[from][size_t(j)] == ci)
+            return from;
+        Step &memo = m_steps[(from * 7u + unsigned(j) * 31u + ci * 131u) % m_steps.size()];
+        if (memo.valid && memo.from == from && memo.j == j && memo.colour == ci)
+            return memo.to;
+        ColourSet s = m_sets[from];
+        s[size_t(j)] = ci;
+        const quint16 to = setId(s);
+        memo = Step{true, quint8(j), ci, from, to};
+        return to;
+    }
+
+private:
+    static quint64 pack(const ColourSet &s)
+    {
+        quint64 k = 0;
+        for (quint8 v : s)
+            k = (k << 8) | v;
+        return k;
+    }
+
+    struct Step
+    {
+        bool valid = false;
+        quint8 j = 0;
+        quint8 colour = 0;
+        quint16 from = 0;
+        quint16 to = 0;
+    };
+
+    std::vector<QColor> m_colours;
+    size_t m_lastColour = 0;
+    std::vector<ColourSet> m_sets;
+    QHash<quint64, quint16> m_setIds;
+    std::array<Step, 64> m_steps{};
+};
+
+// Rows, their texts and colours: what a list and a batch have in common.
+struct RowTable
+{
+    RowStore rows;
+    std::vector<QByteArray> buffers;
+    std::vector<CellTexts> owned;
+    QStringList textKeys;
+    ColourTable colours;
+
+    QByteArrayView cellBytes(const Row &r, int j) const
+    {
+        const QByteArray &b = buffers[r.buffer];
+        return QByteArrayView(b.constData() + r.base + r.cell[2 * j], r.cell[2 * j + 1]);
+    }
+
+    QString text(const Row &r, int j) const
+    {
+        if (r.buffer == kOwned)
+            return owned[r.base][size_t(j)];
+        const QByteArrayView v = cellBytes(r, j);
+        return decode1252(v.data(), int(v.size()));
+    }
+
+    QString key(const Row &r) const
+    {
+        const qint64 k = r.key();
+        return k < kTextKey ? QStringLiteral("qf") + QString::number(k) : textKeys.at(k - kTextKey);
+    }
+
+    // Gives the row its texts in the side table, so that any text can be set.
+    void own(Row &r)
+    {
+        if (r.buffer == kOwned)
+            return;
+        CellTexts texts;
+        for (int j = 0; j < kCells; ++j)
+            texts[size_t(j)] = text(r, j);
+        owned.push_back(std::move(texts));
+        r.base = quint32(owned.size() - 1);
+        r.buffer = kOwned;
+        std::memset(r.cell, 0, sizeof r.cell);
+    }
+
+    // Cell j of a buffer row becomes the bytes at [start, start + length) of the
+    // row's buffer; false when the cells would no longer fit one window.
+    static bool placeCell(Row &r, int j, qsizetype start, qsizetype length)
+    {
+        if (length == 0) {
+            r.cell[2 * j] = r.cell[2 * j + 1] = 0;
+            return true;
+        }
+        qsizetype lo = start, hi = start + length;
+        for (int i = 0; i < kCells; ++i) {
+            if (i == j || r.cell[2 * i + 1] == 0)
+                continue;
+            lo = std::min<qsizetype>(lo, qsizetype(r.base) + r.cell[2 * i]);
+            hi = std::max<qsizetype>(hi, qsizetype(r.base) + r.cell[2 * i] + r.cell[2 * i + 1]);
+        }
+        if (hi - lo > 255 || lo > std::numeric_limits<quint32>::max())
+            return false;
+        if (lo != qsizetype(r.base)) {
+            for (int i = 0; i < kCells; ++i) {
+                if (i != j && r.cell[2 * i + 1] != 0)
+                    r.cell[2 * i] = quint8(qsizetype(r.base) + r.cell[2 * i] - lo);
+            }
+            r.base = quint32(lo);
+        }
+        r.cell[2 * j] = quint8(start - lo);
+        r.cell[2 * j + 1] = quint8(length);
+        return true;
+    }
+};
+
+} // namespace
 
 class ListModel : public QAbstractTableModel
 {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    std::vector<ListRowData> rows;
-    QSet<QString> keys;
+
+    RowTable t;
+    KeySet keys;
+    QHash<QString, quint32> textKeyIndex;
     QStringList headers;
     QStringList columnKeys;
+    mutable QByteArray scratch; // the encoded text of a cell set as text
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(headers.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : t.rows.size();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(headers.size());
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.column() >= 7)
+        if (!index.isValid() || index.column() >= kCells || index.row() >= t.rows.size())
             return {};
-        const ListRowData &r = rows[size_t(index.row())];
+        const Row &r = t.rows.at(index.row());
         if (role == Qt::DisplayRole)
-            return r.cells[index.column()];
+            return t.text(r, index.column());
         if (role == Qt::ForegroundRole)
-            return r.colors[index.column()];
+            return t.colours.colour(r.colours, index.column());
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -91,75 +603,117 @@ public:
             return headers[section];
         return {};
     }
-    ListRowData &row(int index)
+    Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        if (index < 1 || index > int(rows.size()))
-            throw VbError("index out of bounds");
-        return rows[size_t(index - 1)];
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
-    const ListRowData &row(int index) const { return const_cast<ListModel *>(this)->row(index); }
-    using QAbstractTableModel::beginInsertColumns;
-    using QAbstractTableModel::endInsertColumns;
-    using QAbstractTableModel::beginInsertRows;
-    using QAbstractTableModel::endInsertRows;
+
+    Row &row(int index)
+    {
+        if (index < 1 || index > t.rows.size())
+            outOfBounds();
+        return t.rows.at(index - 1);
+    }
+    const Row &row(int index) const { return const_cast<ListModel *>(this)->row(index); }
+
     void changed(int index, int col)
     {
         const QModelIndex i = this->index(index - 1, col);
         emit dataChanged(i, i);
     }
+
+    // Takes a key or reports that it is present. Text keys get their index in
+    // textKeys; numeric ones are kept as they are.
+    bool takeKey(qint64 &key, const QString *text)
+    {
+        if (key < kTextKey)
+            return keys.insert(key);
+        if (textKeyIndex.contains(*text))
+            return false;
+        textKeyIndex.insert(*text, quint32(t.textKeys.size()));
+        key = kTextKey + t.textKeys.size();
+        t.textKeys.append(*text);
+        return true;
+    }
+
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
 };
-
-static void checkSubItem(int j)
-{
-    if (j < 1 || j > 6)
-        throw VbError("index out of bounds");
-}
-
-static QString decode1252(QByteArrayView b)
-{
-    QStringDecoder dec("windows-1252");
-    return dec.isValid() ? QString(dec(b)) : QString::fromLatin1(b);
-}
 
 struct ListBatch::Data
 {
-    QByteArray buffer;
-    std::vector<ListRowData> rows;
+    RowTable t;
 };
 
 ListBatch::ListBatch(const QByteArray &buffer)
     : d(std::make_unique<Data>())
 {
-    d->buffer = buffer;
+    d->t.buffers.push_back(buffer);
 }
 
 ListBatch::~ListBatch() = default;
 
+// Where a view lies in the batch's buffer; fails for a view outside it.
+static qsizetype offsetIn(const QByteArray &buffer, QByteArrayView v)
+{
+    if (v.isEmpty())
+        return 0;
+    const char *b = buffer.constData();
+    if (v.data() < b || v.data() + v.size() > b + buffer.size())
+        throw VbError("text outside the batch's buffer");
+    return v.data() - b;
+}
+
+static void setBatchCell(RowTable &t, Row &r, int j, QByteArrayView text)
+{
+    if (r.buffer == kOwned) {
+        t.owned[r.base][size_t(j)] = decode1252(text.data(), int(text.size()));
+        return;
+    }
+    const qsizetype start = offsetIn(t.buffers[0], text);
+    if (!RowTable::placeCell(r, j, start, text.size())) {
+        t.own(r);
+        t.owned[r.base][size_t(j)] = decode1252(text.data(), int(text.size()));
+    }
+}
+
 int ListBatch::Add(qint64 keyNumber, QByteArrayView text)
 {
-    ListRowData r;
-    r.key = QStringLiteral("qf") + QString::number(keyNumber);
-    r.cells[0] = decode1252(text);
-    d->rows.push_back(std::move(r));
-    return int(d->rows.size());
+    RowTable &t = d->t;
+    Row r = blankRow(0);
+    if (keyNumber >= 0 && keyNumber < kTextKey) {
+        r.setKey(keyNumber);
+    } else {
+        r.setKey(kTextKey + t.textKeys.size());
+        t.textKeys.append(QStringLiteral("qf") + QString::number(keyNumber));
+    }
+    r.base = quint32(std::min<qsizetype>(offsetIn(t.buffers[0], text), std::numeric_limits<quint32>::max()));
+    setBatchCell(t, r, 0, text);
+    t.rows.push_back(r);
+    return t.rows.size();
 }
 
 void ListBatch::SetSubItem(int row, int j, QByteArrayView text)
 {
-    checkSubItem(j);
-    d->rows.at(size_t(row - 1)).cells[j] = decode1252(text);
+    if (j < 1 || j > 6 || row < 1 || row > d->t.rows.size())
+        outOfBounds();
+    setBatchCell(d->t, d->t.rows.at(row - 1), j, text);
 }
 
 void ListBatch::SetForeColor(int row, int j, const QColor &c)
 {
-    if (j < 0 || j > 6)
-        throw VbError("index out of bounds");
-    d->rows.at(size_t(row - 1)).colors[j] = c;
+    checkCell(j);
+    if (row < 1 || row > d->t.rows.size())
+        outOfBounds();
+    Row &r = d->t.rows.at(row - 1);
+    r.colours = d->t.colours.withColour(r.colours, j, c);
 }
 
 int ListBatch::Count() const
 {
-    return int(d->rows.size());
+    return d->t.rows.size();
 }
 
 ListView::ListView(QWidget *parent)
@@ -168,12 +722,25 @@ ListView::ListView(QWidget *parent)
 {
     setModel(m_model);
     setRootIsDecorated(false);
+    setItemsExpandable(false);
     setUniformRowHeights(true);
     setSortingEnabled(false);
     setAllColumnsShowFocus(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(false);
+    header()->setSortIndicatorShown(false);
 }
 
-ListView::~ListView() = default;
+ListView::~ListView()
+{
+    // The view lets go of the rows before they are freed, so that nothing walks
+    // them while the window closes.
+    setModel(nullptr);
+    delete m_model;
+}
 
 void ListView::AddColumn(const QString &key, const QString &header, int widthTwips)
 {
@@ -198,93 +765,206 @@ QString ListView::ColumnKey(int column) const
 void ListView::Add(int index, const QString &key, const QString &text)
 {
     if (index < 1 || index > Count() + 1)
-        throw VbError("index out of bounds");
-    if (m_model->keys.contains(key))
+        outOfBounds();
+    qint64 k = numericKey(key);
+    if (k < 0)
+        k = kTextKey;
+    if (!m_model->takeKey(k, &key))
         throw VbError("key is not unique in collection");
-    ListRowData r;
-    r.key = key;
-    r.cells[0] = text;
+    Row r = blankRow(k);
+    r.buffer = kOwned;
+    CellTexts texts;
+    texts[0] = text;
+    m_model->t.owned.push_back(std::move(texts));
+    r.base = quint32(m_model->t.owned.size() - 1);
     m_model->beginInsertRows({}, index - 1, index - 1);
-    m_model->rows.insert(m_model->rows.begin() + (index - 1), std::move(r));
-    m_model->keys.insert(key);
+    m_model->t.rows.insert(index - 1, r);
     m_model->endInsertRows();
 }
 
 void ListView::AddBatch(int index, ListBatch &batch)
 {
     if (index < 1 || index > Count() + 1)
-        throw VbError("index out of bounds");
-    QSet<QString> added;
-    for (const ListRowData &r : batch.d->rows) {
-        if (m_model->keys.contains(r.key) || added.contains(r.key))
-            throw VbError("key is not unique in collection");
-        added.insert(r.key);
-    }
-    if (batch.d->rows.empty())
+        outOfBounds();
+    RowTable &from = batch.d->t;
+    RowTable &to = m_model->t;
+    const int n = from.rows.size();
+    if (n == 0)
         return;
-    const int n = int(batch.d->rows.size());
+
+    // Colours first: a list that runs out of colours fails before anything changes.
+    std::vector<quint8> colourMap(size_t(from.colours.colourCount()));
+    for (int i = 0; i < from.colours.colourCount(); ++i)
+        colourMap[size_t(i)] = to.colours.colourIndex(from.colours.colourAt(i));
+    std::vector<int> setMap(0x10000, -1);
+
+    // Keys: all or none.
+    m_model->keys.reserve(size_t(Count()) + size_t(n));
+    const qsizetype textKeysBefore = to.textKeys.size();
+    std::vector<qint64> taken;
+    bool clash = false;
+    from.rows.forEach([&](const Row &r) {
+        if (clash)
+            return;
+        qint64 k = r.key();
+        const QString *text = k < kTextKey ? nullptr : &from.textKeys.at(k - kTextKey);
+        if (!m_model->takeKey(k, text)) {
+            clash = true;
+            return;
+        }
+        if (k < kTextKey)
+            taken.push_back(k);
+    });
+    if (clash) {
+        for (qint64 k : taken)
+            m_model->keys.erase(k);
+        for (qsizetype i = textKeysBefore; i < to.textKeys.size(); ++i)
+            m_model->textKeyIndex.remove(to.textKeys.at(i));
+        to.textKeys.resize(textKeysBefore);
+        throw VbError("key is not unique in collection");
+    }
+    std::vector<qint64>().swap(taken);
+
+    // The batch's buffer, its side-table rows and colour sets join the list's.
+    const QByteArray &buffer = from.buffers[0];
+    size_t bufferId = 0;
+    while (bufferId < to.buffers.size() && to.buffers[bufferId].constData() != buffer.constData())
+        ++bufferId;
+    if (bufferId == to.buffers.size()) {
+        if (bufferId >= kOwned)
+            throw VbError("too many imports in one list");
+        to.buffers.push_back(buffer);
+    }
+    const quint32 ownedBase = quint32(to.owned.size());
+    for (CellTexts &texts : from.owned)
+        to.owned.push_back(std::move(texts));
+    from.owned.clear();
+    qint64 textKey = kTextKey + textKeysBefore;
+    from.rows.forEach([&](Row &r) {
+        if (r.key() >= kTextKey)
+            r.setKey(textKey++);
+        if (r.buffer == kOwned)
+            r.base += ownedBase;
+        else
+            r.buffer = quint16(bufferId);
+        if (r.colours != 0) {
+            int &mapped = setMap[r.colours];
+            if (mapped < 0) {
+                ColourSet s = from.colours.set(r.colours);
+                for (quint8 &c : s)
+                    c = colourMap[c];
+                mapped = to.colours.setId(s);
+            }
+            r.colours = quint16(mapped);
+        }
+    });
+    from.textKeys.clear();
+
     m_model->beginInsertRows({}, index - 1, index - 1 + n - 1);
-    m_model->rows.insert(m_model->rows.begin() + (index - 1), std::make_move_iterator(batch.d->rows.begin()),
-                         std::make_move_iterator(batch.d->rows.end()));
-    m_model->keys.unite(added);
+    to.rows.splice(index - 1, from.rows);
     m_model->endInsertRows();
-    batch.d->rows.clear();
 }
 
 int ListView::Count() const
 {
-    return int(m_model->rows.size());
+    return m_model->t.rows.size();
 }
 
 QString ListView::Key(int index) const
 {
-    return m_model->row(index).key;
+    return m_model->t.key(m_model->row(index));
 }
 
 QString ListView::Text(int index) const
 {
-    return m_model->row(index).cells[0];
+    return m_model->t.text(m_model->row(index), 0);
 }
 
 QString ListView::SubItem(int index, int j) const
 {
-    checkSubItem(j);
-    return m_model->row(index).cells[j];
+    if (j < 1 || j > 6)
+        outOfBounds();
+    return m_model->t.text(m_model->row(index), j);
 }
 
 void ListView::SetSubItem(int index, int j, const QString &text)
 {
-    checkSubItem(j);
-    m_model->row(index).cells[j] = text;
+    if (j < 1 || j > 6)
+        outOfBounds();
+    Row &r = m_model->row(index);
+    m_model->t.own(r);
+    m_model->t.owned[r.base][size_t(j)] = text;
     m_model->changed(index, j);
+}
+
+QByteArrayView ListView::SubItemView(int index, int j) const
+{
+    checkCell(j);
+    const Row &r = m_model->row(index);
+    if (r.buffer != kOwned)
+        return m_model->t.cellBytes(r, j);
+    m_model->scratch = encode1252(m_model->t.owned[r.base][size_t(j)]);
+    return m_model->scratch;
 }
 
 QByteArray ListView::SubItemBytes(int index, int j) const
 {
-    if (j < 0 || j > 6)
-        throw VbError("index out of bounds");
-    return m_model->row(index).cells[j].toLatin1();
+    return SubItemView(index, j).toByteArray();
 }
 
 void ListView::SetForeColor(int index, int j, const QColor &c)
 {
-    if (j < 0 || j > 6)
-        throw VbError("index out of bounds");
-    m_model->row(index).colors[j] = c;
+    checkCell(j);
+    Row &r = m_model->row(index);
+    const quint16 set = m_model->t.colours.withColour(r.colours, j, c);
+    if (set == r.colours)
+        return;
+    r.colours = set;
     m_model->changed(index, j);
 }
 
 QColor ListView::ForeColor(int index, int j) const
 {
-    if (j < 0 || j > 6)
-        throw VbError("index out of bounds");
-    const QColor c = m_model->row(index).colors[j];
-    return c.isValid() ? c : QBColor(0);
+    checkCell(j);
+    const Row &r = m_model->row(index);
+    return m_model->t.colours.colour(r.colours, j);
 }
 
 ListModel *ListView::listModel() const
 {
     return m_model;
+}
+
+// QTreeView looks a changed row up among all its rows, a second for a row far
+// from the shown ones in a list of a million; rows off the screen need no repaint.
+void ListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (rowsOnScreen(topLeft.row(), bottomRight.row())) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+}
+
+bool ListView::rowsOnScreen(int first, int last) const
+{
+    if (!isVisible())
+        return false;
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid())
+        return true; // nothing laid out yet, or a short list: let the view decide
+    const int height = std::max(1, rowHeight(top));
+    const int shown = viewport()->height() / height + 2;
+    return last >= top.row() - 1 && first <= top.row() + shown;
 }
 
 // --- Progress bar ------------------------------------------------------------------
@@ -303,21 +983,17 @@ VbProgressBar::VbProgressBar(QWidget *parent)
 
 void VbProgressBar::SetMin(float v)
 {
+    if (!(v <= m_max))
+        throw VbError("invalid property value");
     m_min = v;
-    if (m_max < m_min)
-        m_max = m_min;
-    if (m_value < m_min)
-        m_value = m_min;
     sync();
 }
 
 void VbProgressBar::SetMax(float v)
 {
+    if (!(v >= m_min))
+        throw VbError("invalid property value");
     m_max = v;
-    if (m_min > m_max)
-        m_min = m_max;
-    if (m_value > m_max)
-        m_value = m_max;
     sync();
 }
 
@@ -329,18 +1005,27 @@ void VbProgressBar::SetValue(float v)
     sync();
 }
 
+// Qt gets a fixed range; a value left outside a changed range shows clamped.
 void VbProgressBar::sync()
 {
-    const float span = m_max - m_min;
-    QProgressBar::setValue(span > 0 ? qRound((m_value - m_min) / span * kBarSteps) : 0);
+    const double span = double(m_max) - double(m_min);
+    int step = 0;
+    if (span > 0)
+        step = qRound(qBound(0.0, (double(m_value) - double(m_min)) / span, 1.0) * kBarSteps);
+    QProgressBar::setValue(step);
 }
 
 // --- Date picker ------------------------------------------------------------------
 
+namespace {
+const QDate kFirstDate(1601, 1, 1);
+const QDate kLastDate(9999, 12, 31);
+}
+
 VbDatePicker::VbDatePicker(QWidget *parent)
     : QDateEdit(parent)
 {
-    setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
+    setDateRange(kFirstDate, kLastDate);
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     connect(this, &QDateEdit::dateChanged, this, [this] {
@@ -360,8 +1045,9 @@ void VbDatePicker::SetValue(const QDate &d)
 
 void VbDatePicker::SetMinDate(const QDate &d)
 {
-    if (!d.isValid() || d < QDate(1601, 1, 1) || d > maximumDate())
+    if (!d.isValid() || d < kFirstDate || d > maximumDate())
         throw VbError("invalid property value");
+    // A value before the new earliest date moves up to it.
     m_settingFromCode = true;
     setMinimumDate(d);
     m_settingFromCode = false;
@@ -380,20 +1066,46 @@ void CommonDialog::SetResponder(Responder r)
     g_fileResponder = std::move(r);
 }
 
+QStringList CommonDialog::NameFilters() const
+{
+    // "Description|pattern|Description|pattern": the description is shown as it
+    // is (it names its pattern itself); patterns match whatever the case.
+    QStringList filters;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            p = p.trimmed();
+        if (!description.endsWith(QLatin1Char(')')))
+            description += QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters << description;
+    }
+    if (filters.isEmpty() && !Filter.isEmpty())
+        filters << Filter;
+    return filters;
+}
+
 void CommonDialog::ShowOpen(QWidget *owner)
 {
     if (g_fileResponder) {
         FileName = g_fileResponder(*this);
         return;
     }
-    const int bar = Filter.indexOf(QLatin1Char('|'));
-    const QString filter = bar < 0 ? Filter : Filter.left(bar) + QStringLiteral(" (") + Filter.mid(bar + 1) + QLatin1Char(')');
-    QFileDialog dlg(owner, DialogTitle, QString(), filter);
+    QFileDialog dlg(owner, DialogTitle);
+    // Qt's own dialog matches the patterns without regard to case, so a file
+    // "anrufe.txt" is offered under "*.TXT"; the desktops' dialogs on Linux do not.
+#ifndef Q_OS_WIN
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
+    dlg.setNameFilters(NameFilters());
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setDefaultSuffix(DefaultExt);
     dlg.setOption(QFileDialog::ReadOnly, true);
-    FileName = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+    QPointer<QFileDialog> guard(&dlg);
+    const bool chosen = dlg.exec() == QDialog::Accepted && guard && !dlg.selectedFiles().isEmpty();
+    FileName = chosen ? dlg.selectedFiles().first() : QString();
 }
 
 // --- Message box -----------------------------------------------------------------------
@@ -409,7 +1121,11 @@ int MsgBox(const QString &prompt, int style, const QString &title, QWidget *owne
         return g_msgResponder(prompt, style, title);
     QMessageBox box(owner ? owner : QApplication::activeWindow());
     box.setWindowTitle(title);
-    box.setText(prompt);
+    box.setTextFormat(Qt::PlainText);
+    QString text = prompt;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;
@@ -427,6 +1143,7 @@ int MsgBox(const QString &prompt, int style, const QString &title, QWidget *owne
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.setEscapeButton(QMessageBox::Ok);
     }
     switch (box.exec()) {
     case QMessageBox::Yes: return vbYes;
@@ -443,9 +1160,35 @@ void SetModalResponder(ModalResponder r)
     g_modalResponder = std::move(r);
 }
 
+namespace {
+
+// Ends a wait when the watched window is hidden.
+class HideWatcher : public QObject
+{
+public:
+    explicit HideWatcher(QEventLoop &loop)
+        : m_loop(loop)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide)
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QEventLoop &m_loop;
+};
+
+} // namespace
+
 void ShowModal(QWidget *window, QWidget *owner)
 {
     QPointer<QWidget> w(window);
+    // exec() of a window that is already showing is not modal.
+    if (window->isVisible())
+        window->hide();
     if (owner && window->parentWidget() != owner)
         window->setParent(owner, window->windowFlags() | Qt::Dialog);
     window->setWindowModality(Qt::ApplicationModal);
@@ -459,7 +1202,12 @@ void ShowModal(QWidget *window, QWidget *owner)
         return;
     }
     QEventLoop loop;
+    HideWatcher watcher(loop);
+    window->installEventFilter(&watcher);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();
-    while (w && w->isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (w && w->isVisible())
+        loop.exec();
+    if (w)
+        w->removeEventFilter(&watcher);
 }

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTreeView>
 
 #include <functional>
@@ -86,19 +87,29 @@ public:
     QString SubItem(int index, int j) const;          // j = 1..6
     void SetSubItem(int index, int j, const QString &text);
     // The raw 8-bit text of a cell (j = 0 the first column); what the totals read.
+    // A cell set as text comes back encoded, '?' for characters outside the code page.
     QByteArray SubItemBytes(int index, int j) const;
+    // The same without a copy: valid until the list changes or the next call.
+    QByteArrayView SubItemView(int index, int j) const;
     void SetForeColor(int index, int j, const QColor &c); // j = 0 row, 1..6
     QColor ForeColor(int index, int j = 0) const;
 
     ListModel *listModel() const;
 
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
 private:
+    bool rowsOnScreen(int first, int last) const;
     ListModel *m_model;
 };
 
 // --- Progress bar ---------------------------------------------------------------
-// Min, Max and Value are floats. Max equal to Min is accepted and shows an empty
-// bar; a Value outside Min..Max fails.
+// Min, Max and Value are floats, read back exactly as set. Max equal to Min is
+// accepted and shows an empty bar; a Value outside Min..Max fails, and so do a Min
+// above Max and a Max below Min. A Value left outside a changed range stays as it
+// is (the bar shows it clamped), so that code can find it and repair it.
 class VbProgressBar : public QProgressBar
 {
     Q_OBJECT
@@ -151,6 +162,8 @@ public:
     // Shows the dialog modally; FileName holds the chosen path, or stays empty
     // when the user cancels.
     void ShowOpen(QWidget *owner = nullptr);
+    // Filter as the dialog's list of name filters; each description is shown as is.
+    QStringList NameFilters() const;
 
     // Tests answer in place of a person: the responder returns the path ("" = cancel).
     using Responder = std::function<QString(const CommonDialog &)>;

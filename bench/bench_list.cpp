@@ -1,0 +1,219 @@
+// The period window's list under a large import: a batch of synthetic call
+// lines (114 bytes each with CR LF, the fields cut as the import cuts them),
+// inserted into a shown list; then a second batch ahead of the first, a walk
+// over every row as the totals make it, and the list destroyed.
+//
+//   bench_list [rows]        (default 1000000)
+//
+// Memory is the process's resident size (VmRSS) and its peak (VmHWM, reset
+// before the first batch) over the empty shown list, per row of the first
+// batch, the call lines' own bytes included.
+
+#include "application.h"
+#include "vbcontrols.h"
+#include "vbtext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Field starts and lengths (1-based) of a call line.
+constexpr int kFields[7][2] = {{1, 11}, {13, 30}, {45, 8}, {59, 8}, {76, 5}, {84, 16}, {105, 8}};
+
+QByteArray makeLines(int rows, int seed)
+{
+    QByteArray buffer(qsizetype(rows) * 114, ' ');
+    char *p = buffer.data();
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 0; i < rows; ++i, p += 114) {
+        x = x * 1664525u + 1013904223u;
+        char field[40];
+        std::snprintf(field, sizeof field, "%11d", i + 1);
+        std::memcpy(p, field, 11);
+        std::snprintf(field, sizeof field, "0%u", 30000000u + x % 900000000u);
+        std::memcpy(p + 12, field, std::strlen(field));
+        std::snprintf(field, sizeof field, "%02u.%02u.04", 1 + x % 28, 1 + (x >> 8) % 2 + 9);
+        std::memcpy(p + 44, field, 8);
+        std::snprintf(field, sizeof field, "%02u:%02u:%02u", (x >> 3) % 24, (x >> 9) % 60, (x >> 15) % 60);
+        std::memcpy(p + 58, field, 8);
+        std::snprintf(field, sizeof field, "%5u", (x >> 4) % 40);
+        std::memcpy(p + 75, field, 5);
+        std::snprintf(field, sizeof field, "%02u:%02u", (x >> 5) % 100, (x >> 12) % 60);
+        std::memcpy(p + 83, field, 5);
+        std::snprintf(field, sizeof field, "%8.2f", double((x >> 6) % 5000) / 100.0);
+        std::memcpy(p + 104, field, 8);
+        p[112] = '\r';
+        p[113] = '\n';
+    }
+    return buffer;
+}
+
+// The rows of one import: the n-th line at position n, every tenth one grey.
+void fillBatch(ListBatch &batch, const QByteArray &buffer, int rows, qint64 firstKey)
+{
+    const QColor grey = QBColor(7);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArrayView line(buffer.constData() + qsizetype(i) * 114, 112);
+        const int row = batch.Add(firstKey + i, TrimText(line.sliced(kFields[0][0] - 1, kFields[0][1])));
+        for (int j = 1; j < 7; ++j)
+            batch.SetSubItem(row, j, TrimText(line.sliced(kFields[j][0] - 1, kFields[j][1])));
+        if (i % 10 == 0) {
+            for (int j = 0; j < 7; ++j)
+                batch.SetForeColor(row, j, grey);
+        }
+    }
+}
+
+void settle(ListView *list)
+{
+    QCoreApplication::processEvents();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitApplication(app);
+    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+
+    auto *window = new QWidget;
+    auto *list = new ListView(window);
+    auto *layout = new QVBoxLayout(window);
+    layout->addWidget(list);
+    const char *headers[7] = {"#", "Telefonnummer", "Datum", "Zeit", "Einh.", "Dauer", "Kosten"};
+    for (int c = 0; c < 7; ++c)
+        list->AddColumn(QStringLiteral("col%1").arg(c), QString::fromUtf8(headers[c]), 1200);
+    window->resize(900, 600);
+    window->show();
+    settle(list);
+
+    const qint64 rssBefore = statusKb("VmRSS");
+    resetPeak();
+    QElapsedTimer timer;
+
+    // First import: the file's bytes, the rows, the insert and the view's layout.
+    timer.start();
+    QByteArray first = makeLines(rows, 1);
+    const double tLines1 = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    {
+        ListBatch batch(first);
+        fillBatch(batch, first, rows, 1);
+        const double tBuild = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        list->AddBatch(1, batch);
+        settle(list);
+        const double tInsert = timer.nsecsElapsed() / 1e9;
+        std::printf("first batch of %d rows: lines %.3f s (not counted), rows %.3f s, insert and layout %.3f s, together %.3f s\n",
+                    rows, tLines1, tBuild, tInsert, tBuild + tInsert);
+        std::fflush(stdout);
+        timer.restart();
+    }
+    first.clear(); // the list keeps its own reference
+    const qint64 rssAfter = statusKb("VmRSS");
+    const qint64 hwm = statusKb("VmHWM");
+    const double retained = double(rssAfter - rssBefore) * 1024.0 / rows;
+    const double peak = double(hwm - rssBefore) * 1024.0 / rows;
+    std::printf("memory per row: retained %.0f bytes, peak %.0f bytes (targets 200 and 250; line 114 bytes)\n",
+                retained, peak);
+
+    // The totals: colour of each row and its duration bytes.
+    timer.restart();
+    qint64 sum = 0;
+    int grey = 0;
+    const QColor greyColour = QBColor(7);
+    for (int i = 1; i <= list->Count(); ++i) {
+        if (list->ForeColor(i, 0) == greyColour) {
+            ++grey;
+            continue;
+        }
+        const QByteArrayView d = list->SubItemView(i, 5);
+        sum += d.size() >= 2 ? (d[0] - '0') * 10 + (d[1] - '0') : 0;
+    }
+    std::printf("walk over %d rows (colour, duration bytes): %.3f s (%d grey, sum %lld)\n", list->Count(),
+                timer.nsecsElapsed() / 1e9, grey, sum);
+
+    // Second import ahead of the first.
+    QByteArray second = makeLines(rows, 2);
+    double tFirst = 0;
+    {
+        // The first batch again, timed the same way, for the ratio.
+        QByteArray again = makeLines(rows, 3);
+        ListView probe;
+        for (int c = 0; c < 7; ++c)
+            probe.AddColumn(QStringLiteral("col%1").arg(c), QString::fromUtf8(headers[c]), 1200);
+        probe.resize(900, 600);
+        probe.show();
+        settle(&probe);
+        timer.restart();
+        ListBatch batch(again);
+        fillBatch(batch, again, rows, 1);
+        probe.AddBatch(1, batch);
+        settle(&probe);
+        tFirst = timer.nsecsElapsed() / 1e9;
+    }
+    timer.restart();
+    {
+        ListBatch batch(second);
+        fillBatch(batch, second, rows, qint64(rows) + 1);
+        list->AddBatch(1, batch);
+        settle(list);
+    }
+    const double tSecond = timer.nsecsElapsed() / 1e9;
+    second.clear();
+    std::printf("second batch of %d rows ahead of %d: %.3f s; a first batch %.3f s; ratio %.2f (target 1.25)\n", rows,
+                rows, tSecond, tFirst, tSecond / tFirst);
+    if (list->Count() != 2 * rows || list->Key(1) != QStringLiteral("qf%1").arg(rows + 1)
+        || list->Key(rows + 1) != QStringLiteral("qf1")) {
+        std::printf("WRONG ROW ORDER\n");
+        return 1;
+    }
+
+    // Recolouring rows after the insert, at random places.
+    timer.restart();
+    quint32 x = 7;
+    for (int k = 0; k < 1000; ++k) {
+        x = x * 1664525u + 1013904223u;
+        list->SetForeColor(1 + int(x % quint32(list->Count())), 0, QBColor(12));
+    }
+    settle(list);
+    std::printf("1000 rows recoloured at random places: %.3f s\n", timer.nsecsElapsed() / 1e9);
+
+    // Closing the window.
+    timer.restart();
+    delete window;
+    std::printf("destroying the list of %d rows: %.3f s (target 0.1)\n", 2 * rows, timer.nsecsElapsed() / 1e9);
+    return 0;
+}

@@ -1,0 +1,739 @@
+#include "qftest.h"
+
+#include "vbcontrols.h"
+#include "vberror.h"
+#include "vbtext.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the first modal widget of type T once it shows, polling the event
+// loop; gives up after a few seconds so that a missing dialog fails the test
+// instead of hanging it.
+template<typename T>
+void whenModalShows(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            timer->stop();
+            act(w);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// The seven columns of the period window's list.
+void addColumns(ListView &list)
+{
+    for (int c = 0; c < 7; ++c)
+        list.AddColumn(QStringLiteral("col%1").arg(c), QStringLiteral("Spalte %1").arg(c), 1000);
+}
+
+QStringList keysOf(const ListView &list)
+{
+    QStringList keys;
+    for (int i = 1; i <= list.Count(); ++i)
+        keys << list.Key(i);
+    return keys;
+}
+
+QStringList textsOf(const ListView &list)
+{
+    QStringList texts;
+    for (int i = 1; i <= list.Count(); ++i)
+        texts << list.Text(i);
+    return texts;
+}
+
+template<typename F>
+bool fails(F f)
+{
+    try {
+        f();
+    } catch (const VbError &) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_controls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void listAdd_data();
+    void listAdd();
+    void listAdd_badIndexOrDuplicateKey_fails();
+    void listColours_data();
+    void listColours();
+    void listBatch_data();
+    void listBatch();
+    void listBatch_duplicateKey_leavesListUnchanged();
+    void listBatch_decodesWindows1252();
+    void listBatch_cellsFarApart();
+    void listBatch_manyRowsMixedWithAdds_keepsOrder();
+    void listView_noSortingNoHeaderClicks();
+
+    void progressBar_data();
+    void progressBar();
+    void progressBar_maxEqualsMin_showsEmptyBar();
+    void progressBar_rangeChange_keepsValue();
+
+    void datePicker_refusals();
+    void datePicker_minDateMovesValue();
+    void datePicker_changeOnlyFromUser();
+
+    void msgBox_data();
+    void msgBox();
+
+    void fileDialog_filter();
+    void fileDialog_choosesLowerCaseFile();
+    void fileDialog_cancel_leavesFileNameEmpty();
+
+    void showModal_returnsOnHide_data();
+    void showModal_returnsOnHide();
+    void showModal_responderInsteadOfWaiting();
+};
+
+void tst_controls::cleanup()
+{
+    SetMsgBoxResponder({});
+    SetModalResponder({});
+    CommonDialog::SetResponder({});
+}
+
+// --- List -------------------------------------------------------------------------
+
+void tst_controls::listAdd_data()
+{
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QString>("order");
+    // Row n is added with key "kn" and text "n" at the given position.
+    QTest::newRow("appended") << QList<int>{1, 2, 3} << "1 2 3";
+    QTest::newRow("each at the top") << QList<int>{1, 1, 1} << "3 2 1";
+    QTest::newRow("into the middle") << QList<int>{1, 2, 2, 3} << "1 3 4 2";
+    QTest::newRow("n-th at n ahead of earlier rows") << QList<int>{1, 2, 1, 2, 3} << "3 4 5 1 2";
+}
+
+void tst_controls::listAdd()
+{
+    QFETCH(QList<int>, positions);
+    QFETCH(QString, order);
+    ListView list;
+    addColumns(list);
+    for (int n = 1; n <= positions.size(); ++n)
+        list.Add(positions[n - 1], QStringLiteral("k%1").arg(n), QString::number(n));
+    QCOMPARE(list.Count(), positions.size());
+    QCOMPARE(textsOf(list).join(' '), order);
+    for (int i = 1; i <= list.Count(); ++i)
+        QCOMPARE(list.Key(i), QStringLiteral("k") + list.Text(i));
+    // The view sees the same rows.
+    QCOMPARE(list.model()->rowCount(), positions.size());
+    QCOMPARE(list.model()->index(0, 0).data().toString(), order.section(' ', 0, 0));
+}
+
+void tst_controls::listAdd_badIndexOrDuplicateKey_fails()
+{
+    ListView list;
+    list.Add(1, QStringLiteral("qf7"), QStringLiteral("a"));
+    list.Add(2, QStringLiteral("x"), QStringLiteral("b"));
+    QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf7"), QStringLiteral("c")); }));
+    QVERIFY(fails([&] { list.Add(3, QStringLiteral("x"), QStringLiteral("c")); }));
+    QVERIFY(fails([&] { list.Add(0, QStringLiteral("y"), QStringLiteral("c")); }));
+    QVERIFY(fails([&] { list.Add(4, QStringLiteral("y"), QStringLiteral("c")); }));
+    QVERIFY(fails([&] { list.SubItem(3, 1); }));
+    QVERIFY(fails([&] { list.SubItem(1, 7); }));
+    QVERIFY(fails([&] { list.SetSubItem(1, 0, QString()); }));
+    QCOMPARE(textsOf(list), QStringList({"a", "b"}));
+    // A key that differs only in its form is another key.
+    list.Add(3, QStringLiteral("qf07"), QStringLiteral("c"));
+    list.Add(4, QStringLiteral("QF7"), QStringLiteral("d"));
+    QCOMPARE(keysOf(list), QStringList({"qf7", "x", "qf07", "QF7"}));
+
+    // A batch key clashes with the same key added singly, and the other way round.
+    QByteArray buffer("line");
+    ListBatch batch(buffer);
+    batch.Add(7, QByteArrayView(buffer));
+    QVERIFY(fails([&] { list.AddBatch(1, batch); }));
+    ListBatch other(buffer);
+    other.Add(8, QByteArrayView(buffer));
+    list.AddBatch(1, other);
+    QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf8"), QString()); }));
+    QCOMPARE(list.Count(), 5);
+}
+
+void tst_controls::listColours_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("palette grey") << QBColor(7);
+    QTest::newRow("palette light red") << QBColor(12);
+    QTest::newRow("any rgb") << QColor(1, 2, 3);
+    QTest::newRow("hsv") << QColor::fromHsv(200, 30, 40);
+    QTest::newRow("with alpha") << QColor(10, 20, 30, 40);
+}
+
+void tst_controls::listColours()
+{
+    QFETCH(QColor, colour);
+    ListView list;
+    addColumns(list);
+    list.Add(1, QStringLiteral("a"), QStringLiteral("a"));
+    list.Add(2, QStringLiteral("b"), QStringLiteral("b"));
+    for (int j = 0; j <= 6; ++j)
+        QCOMPARE(list.ForeColor(1, j), QBColor(0));
+    list.SetForeColor(2, 0, colour);
+    list.SetForeColor(2, 4, colour);
+    list.SetForeColor(1, 6, QBColor(12));
+    QCOMPARE(list.ForeColor(2, 0), colour);
+    QCOMPARE(list.ForeColor(2, 0).spec(), colour.spec());
+    QCOMPARE(list.ForeColor(2, 4), colour);
+    QCOMPARE(list.ForeColor(2, 3), QBColor(0));
+    QCOMPARE(list.ForeColor(1, 6), QBColor(12));
+    QCOMPARE(list.ForeColor(1, 0), QBColor(0));
+    QCOMPARE(list.model()->index(1, 4).data(Qt::ForegroundRole).value<QColor>(), colour);
+
+    // The same through a batch.
+    QByteArray buffer("xyz");
+    ListBatch batch(buffer);
+    batch.Add(1, QByteArrayView(buffer));
+    batch.SetForeColor(1, 5, colour);
+    batch.SetForeColor(1, 0, QBColor(7));
+    list.AddBatch(2, batch);
+    QCOMPARE(list.ForeColor(2, 5), colour);
+    QCOMPARE(list.ForeColor(2, 0), QBColor(7));
+    QCOMPARE(list.ForeColor(2, 1), QBColor(0));
+    QCOMPARE(list.ForeColor(3, 4), colour);
+    QVERIFY(fails([&] { list.ForeColor(1, 7); }));
+    QVERIFY(fails([&] { list.SetForeColor(4, 0, colour); }));
+}
+
+void tst_controls::listBatch_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("order");
+    // Rows "a b c" exist; the batch "1 2" goes in at the given position.
+    QTest::newRow("ahead of all") << 1 << "1 2 a b c";
+    QTest::newRow("between") << 2 << "a 1 2 b c";
+    QTest::newRow("at the end") << 4 << "a b c 1 2";
+}
+
+void tst_controls::listBatch()
+{
+    QFETCH(int, at);
+    QFETCH(QString, order);
+    ListView list;
+    addColumns(list);
+    for (const char *t : {"a", "b", "c"})
+        list.Add(list.Count() + 1, QString::fromLatin1(t), QString::fromLatin1(t));
+    const QByteArray buffer("1 Dauer1\r\n2 Dauer2\r\n");
+    ListBatch batch(buffer);
+    QCOMPARE(batch.Add(10, QByteArrayView(buffer).sliced(0, 1)), 1);
+    batch.SetSubItem(1, 5, QByteArrayView(buffer).sliced(2, 6));
+    QCOMPARE(batch.Add(11, QByteArrayView(buffer).sliced(10, 1)), 2);
+    batch.SetSubItem(2, 5, QByteArrayView(buffer).sliced(12, 6));
+    QCOMPARE(batch.Count(), 2);
+    QVERIFY(fails([&] { batch.SetSubItem(1, 5, QByteArrayView("elsewhere")); }));
+    QVERIFY(fails([&] { batch.SetSubItem(3, 1, QByteArrayView(buffer).sliced(0, 1)); }));
+
+    list.AddBatch(at, batch);
+    QCOMPARE(list.Count(), 5);
+    QCOMPARE(textsOf(list).join(' '), order);
+    const int first = order.split(' ').indexOf("1") + 1;
+    QCOMPARE(list.Key(first), QStringLiteral("qf10"));
+    QCOMPARE(list.Key(first + 1), QStringLiteral("qf11"));
+    QCOMPARE(list.SubItem(first, 5), QStringLiteral("Dauer1"));
+    QCOMPARE(list.SubItemBytes(first + 1, 5), QByteArray("Dauer2"));
+    QCOMPARE(list.SubItem(first, 3), QString());
+    QCOMPARE(list.model()->index(first - 1, 5).data().toString(), QStringLiteral("Dauer1"));
+    // A cell set as text replaces the bytes; the others stay.
+    list.SetSubItem(first, 3, QStringLiteral("12:00"));
+    QCOMPARE(list.SubItem(first, 3), QStringLiteral("12:00"));
+    QCOMPARE(list.SubItem(first, 5), QStringLiteral("Dauer1"));
+    QCOMPARE(list.SubItemBytes(first, 3), QByteArray("12:00"));
+}
+
+void tst_controls::listBatch_duplicateKey_leavesListUnchanged()
+{
+    ListView list;
+    list.Add(1, QStringLiteral("qf5"), QStringLiteral("old"));
+    const QByteArray buffer("abc");
+    for (const QList<qint64> &keys : {QList<qint64>{1, 2, 5, 3}, QList<qint64>{1, 2, 2}}) {
+        ListBatch batch(buffer);
+        for (qint64 k : keys)
+            batch.Add(k, QByteArrayView(buffer).sliced(0, 1));
+        QVERIFY(fails([&] { list.AddBatch(1, batch); }));
+        QCOMPARE(keysOf(list), QStringList({"qf5"}));
+    }
+    // The keys of a refused batch are free again.
+    ListBatch batch(buffer);
+    batch.Add(1, QByteArrayView(buffer).sliced(0, 1));
+    batch.Add(2, QByteArrayView(buffer).sliced(1, 1));
+    batch.Add(-3, QByteArrayView(buffer).sliced(2, 1));
+    list.AddBatch(1, batch);
+    QCOMPARE(keysOf(list), QStringList({"qf1", "qf2", "qf-3", "qf5"}));
+    QCOMPARE(textsOf(list), QStringList({"a", "b", "c", "old"}));
+    QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf-3"), QString()); }));
+    QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf2"), QString()); }));
+}
+
+void tst_controls::listBatch_decodesWindows1252()
+{
+    // "Müller", "5 €", the quotes and dashes of 80-9F, and an unassigned byte.
+    const QByteArray buffer("M\xFCller|5 \x80|\x84x\x93 \x96 \x9F|\x81");
+    const QList<QByteArray> parts = buffer.split('|');
+    ListView list;
+    addColumns(list);
+    ListBatch batch(buffer);
+    qsizetype pos = 0;
+    batch.Add(1, QByteArrayView(buffer).sliced(pos, parts[0].size()));
+    for (int j = 1; j < parts.size(); ++j) {
+        pos += parts[j - 1].size() + 1;
+        batch.SetSubItem(1, j, QByteArrayView(buffer).sliced(pos, parts[j].size()));
+    }
+    list.AddBatch(1, batch);
+    QCOMPARE(list.Text(1), QStringLiteral("Müller"));
+    QCOMPARE(list.SubItem(1, 1), QStringLiteral("5 €"));
+    QCOMPARE(list.SubItem(1, 2), QStringLiteral("\u201Ex\u201C \u2013 \u0178"));
+    QCOMPARE(list.SubItem(1, 3), QString(QChar(0x81)));
+    QCOMPARE(list.model()->index(0, 1).data().toString(), QStringLiteral("5 €"));
+    QCOMPARE(list.SubItemBytes(1, 0), parts[0]);
+    QCOMPARE(list.SubItemBytes(1, 1), parts[1]);
+    QCOMPARE(list.SubItemView(1, 2), QByteArrayView(parts[2]));
+
+    // Text set in code comes back in the code page, '?' where it has no byte.
+    list.SetSubItem(1, 4, QStringLiteral("ä € \u20AC\u2013 \u4E00"));
+    QCOMPARE(list.SubItem(1, 4), QStringLiteral("ä € \u20AC\u2013 \u4E00"));
+    QCOMPARE(list.SubItemBytes(1, 4), QByteArray("\xE4 \x80 \x80\x96 ?"));
+    QCOMPARE(list.SubItemBytes(1, 1), parts[1]);
+    list.Add(1, QStringLiteral("t"), QStringLiteral("Grüße"));
+    QCOMPARE(list.SubItemBytes(1, 0), QByteArray("Gr\xFC\xDF" "e"));
+}
+
+void tst_controls::listBatch_cellsFarApart()
+{
+    // Cells of one row may lie anywhere in the buffer, in any order.
+    QByteArray buffer(1000, ' ');
+    buffer.replace(900, 3, "end");
+    buffer.replace(0, 5, "start");
+    buffer.replace(400, 6, "middle");
+    ListBatch batch(buffer);
+    batch.Add(1, QByteArrayView(buffer).sliced(400, 6));
+    batch.SetSubItem(1, 1, QByteArrayView(buffer).sliced(0, 5));
+    batch.SetSubItem(1, 2, QByteArrayView(buffer).sliced(900, 3));
+    batch.SetSubItem(1, 3, QByteArrayView(buffer).sliced(300, 300));
+    batch.SetForeColor(1, 2, QBColor(7));
+    ListView list;
+    list.AddBatch(1, batch);
+    QCOMPARE(list.Text(1), QStringLiteral("middle"));
+    QCOMPARE(list.SubItem(1, 1), QStringLiteral("start"));
+    QCOMPARE(list.SubItem(1, 2), QStringLiteral("end"));
+    QCOMPARE(list.SubItemBytes(1, 3), buffer.mid(300, 300));
+    QCOMPARE(list.ForeColor(1, 2), QBColor(7));
+}
+
+// Many rows in chunks: batches and single rows at random places, against a plain list.
+void tst_controls::listBatch_manyRowsMixedWithAdds_keepsOrder()
+{
+    QRandomGenerator rnd(20041001);
+    ListView list;
+    QStringList expected;
+    QByteArray buffer;
+    for (int i = 0; i < 30000; ++i)
+        buffer += QByteArray::number(i).rightJustified(6, '0') + "\r\n";
+    qint64 next = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int pos = int(rnd.bounded(list.Count() + 1)) + 1;
+        if (round % 3 == 2) {
+            for (int k = 0; k < 300; ++k) {
+                const int at = int(rnd.bounded(list.Count() + 1)) + 1;
+                const QString key = QStringLiteral("s%1").arg(next++);
+                list.Add(at, key, key);
+                expected.insert(at - 1, key);
+            }
+            continue;
+        }
+        ListBatch batch(buffer);
+        const int n = 1000 + int(rnd.bounded(5000));
+        for (int k = 0; k < n; ++k) {
+            const int line = int((next + k) % 30000);
+            batch.Add(next + k, QByteArrayView(buffer).sliced(line * 8, 6));
+            if (k % 7 == 0)
+                batch.SetForeColor(k + 1, 0, QBColor(7));
+            expected.insert(pos - 1 + k, QStringLiteral("qf%1").arg(next + k));
+        }
+        next += n;
+        list.AddBatch(pos, batch);
+    }
+    QCOMPARE(list.Count(), expected.size());
+    QCOMPARE(keysOf(list), expected);
+    for (int i = 1; i <= list.Count(); ++i) {
+        const QString key = list.Key(i);
+        if (key.startsWith(u's')) {
+            QCOMPARE(list.Text(i), key);
+            continue;
+        }
+        const qint64 k = key.mid(2).toLongLong();
+        QCOMPARE(list.Text(i), QString::number(k % 30000).rightJustified(6, u'0'));
+    }
+    QVERIFY(fails([&] { list.Add(1, expected.at(expected.size() / 2), QString()); }));
+}
+
+void tst_controls::listView_noSortingNoHeaderClicks()
+{
+    ListView list;
+    list.AddColumn(QStringLiteral("colA"), QStringLiteral("A"), 1500);
+    list.AddColumn(QStringLiteral("colB"), QStringLiteral("B"), 750);
+    list.Add(1, QStringLiteral("k2"), QStringLiteral("b"));
+    list.Add(2, QStringLiteral("k1"), QStringLiteral("a"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.ColumnCount(), 2);
+    QCOMPARE(list.ColumnKey(2), QStringLiteral("colB"));
+    QCOMPARE(list.columnWidth(0), 100);
+    QCOMPARE(list.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("B"));
+    QVERIFY(list.uniformRowHeights());
+    QVERIFY(!list.isSortingEnabled());
+    QHeaderView *header = list.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+    QCOMPARE(textsOf(list), QStringList({"b", "a"}));
+    QCOMPARE(list.model()->index(0, 0).data().toString(), QStringLiteral("b"));
+}
+
+// --- Progress bar -------------------------------------------------------------------
+
+void tst_controls::progressBar_data()
+{
+    QTest::addColumn<float>("min");
+    QTest::addColumn<float>("max");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("shown"); // of the bar's 0..1000 steps
+    QTest::newRow("inside") << 0.f << 120.f << 30.f << false << 250;
+    QTest::newRow("at max") << 0.f << 120.f << 120.f << false << 1000;
+    QTest::newRow("at min") << 0.f << 120.f << 0.f << false << 0;
+    QTest::newRow("fraction") << 0.f << 3.f << 1.5f << false << 500;
+    QTest::newRow("above max") << 0.f << 120.f << 150.f << true << 0;
+    QTest::newRow("below min") << 10.f << 120.f << 9.5f << true << 0;
+    QTest::newRow("negative range") << -20.f << -10.f << -15.f << false << 500;
+}
+
+void tst_controls::progressBar()
+{
+    QFETCH(float, min);
+    QFETCH(float, max);
+    QFETCH(float, value);
+    QFETCH(bool, refused);
+    QFETCH(int, shown);
+    VbProgressBar bar;
+    bar.SetMin(min);
+    bar.SetMax(max);
+    QCOMPARE(bar.Min(), min);
+    QCOMPARE(bar.Max(), max);
+    const float before = bar.Value();
+    QCOMPARE(fails([&] { bar.SetValue(value); }), refused);
+    QCOMPARE(bar.Value(), refused ? before : value);
+    if (!refused)
+        QCOMPARE(bar.value(), shown);
+    QVERIFY(!bar.isTextVisible());
+}
+
+void tst_controls::progressBar_maxEqualsMin_showsEmptyBar()
+{
+    VbProgressBar bar;
+    bar.SetMin(0);
+    bar.SetMax(0);
+    bar.SetValue(0);
+    QCOMPARE(bar.Max(), 0.f);
+    QCOMPARE(bar.Value(), 0.f);
+    QVERIFY(bar.maximum() > bar.minimum()); // 0..0 would be Qt's busy bar
+    QCOMPARE(bar.value(), bar.minimum());
+    QVERIFY(fails([&] { bar.SetValue(1); }));
+
+    bar.SetMax(30);
+    bar.SetValue(30);
+    bar.SetMin(30);
+    QCOMPARE(bar.value(), bar.minimum());
+}
+
+void tst_controls::progressBar_rangeChange_keepsValue()
+{
+    // The import's display repair reads a value left above a lowered maximum.
+    VbProgressBar bar;
+    bar.SetMin(0);
+    bar.SetMax(240);
+    bar.SetValue(200);
+    bar.SetMax(120);
+    QCOMPARE(bar.Value(), 200.f);
+    QCOMPARE(bar.value(), bar.maximum());
+    QVERIFY(bar.Value() > bar.Max());
+    bar.SetValue(bar.Max());
+    QCOMPARE(bar.Value(), 120.f);
+    // Min above Max and Max below Min are refused.
+    QVERIFY(fails([&] { bar.SetMin(121); }));
+    QVERIFY(fails([&] { bar.SetMax(-1); }));
+    QCOMPARE(bar.Min(), 0.f);
+    QCOMPARE(bar.Max(), 120.f);
+}
+
+// --- Date picker ----------------------------------------------------------------------
+
+void tst_controls::datePicker_refusals()
+{
+    VbDatePicker picker;
+    QCOMPARE(picker.displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    QVERIFY(picker.calendarPopup());
+    QCOMPARE(picker.minimumDate(), QDate(1601, 1, 1));
+    QCOMPARE(picker.maximumDate(), QDate(9999, 12, 31));
+    picker.SetValue(QDate(2004, 10, 1));
+    QCOMPARE(picker.text(), QStringLiteral("01.10.2004"));
+    picker.SetMinDate(QDate(2004, 9, 1));
+    const QList<QDate> refused = {QDate(2004, 8, 31), QDate(1600, 12, 31), QDate(10000, 1, 1), QDate()};
+    for (const QDate &d : refused) {
+        QVERIFY2(fails([&] { picker.SetValue(d); }), qPrintable(d.toString(Qt::ISODate)));
+        QCOMPARE(picker.Value(), QDate(2004, 10, 1));
+    }
+    picker.SetValue(QDate(2004, 9, 1));
+    QCOMPARE(picker.Value(), QDate(2004, 9, 1));
+    picker.SetValue(QDate(9999, 12, 31));
+    QCOMPARE(picker.Value(), QDate(9999, 12, 31));
+    QVERIFY(fails([&] { picker.SetMinDate(QDate(1600, 12, 31)); }));
+    QCOMPARE(picker.MinDate(), QDate(2004, 9, 1));
+}
+
+void tst_controls::datePicker_minDateMovesValue()
+{
+    VbDatePicker picker;
+    int changes = 0;
+    connect(&picker, &VbDatePicker::Change, this, [&] { ++changes; });
+    picker.SetValue(QDate(2004, 10, 1));
+    picker.SetMinDate(QDate(2004, 10, 15));
+    QCOMPARE(picker.MinDate(), QDate(2004, 10, 15));
+    QCOMPARE(picker.Value(), QDate(2004, 10, 15));
+    picker.SetMinDate(QDate(2004, 1, 1));
+    QCOMPARE(picker.Value(), QDate(2004, 10, 15));
+    QCOMPARE(changes, 0);
+}
+
+void tst_controls::datePicker_changeOnlyFromUser()
+{
+    VbDatePicker picker;
+    int changes = 0;
+    connect(&picker, &VbDatePicker::Change, this, [&] { ++changes; });
+    picker.SetValue(QDate(2004, 10, 1));
+    QCOMPARE(changes, 0);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    picker.setFocus();
+    picker.setCurrentSection(QDateTimeEdit::DaySection);
+    picker.setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(&picker, QStringLiteral("15"));
+    QCOMPARE(picker.Value(), QDate(2004, 10, 15));
+    QVERIFY(changes >= 1);
+    const int typed = changes;
+    picker.setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(&picker, Qt::Key_Up);
+    QCOMPARE(picker.Value(), QDate(2004, 10, 16));
+    QCOMPARE(changes, typed + 1);
+    picker.SetValue(QDate(2005, 1, 1));
+    picker.SetMinDate(QDate(2005, 2, 1));
+    QCOMPARE(changes, typed + 1);
+}
+
+// --- Message box ------------------------------------------------------------------------
+
+void tst_controls::msgBox_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<QString>("press"); // a button's text, or "Esc"
+    QTest::addColumn<int>("result");
+    const QString yesNoCancel = QStringLiteral("Ja|Nein|Abbrechen");
+    QTest::newRow("16 OK") << 16 << int(QMessageBox::Critical) << "OK" << "OK" << 1;
+    QTest::newRow("16 Escape") << 16 << int(QMessageBox::Critical) << "OK" << "Esc" << 1;
+    QTest::newRow("64 OK") << 64 << int(QMessageBox::Information) << "OK" << "OK" << 1;
+    QTest::newRow("35 Ja") << 35 << int(QMessageBox::Question) << yesNoCancel << "Ja" << 6;
+    QTest::newRow("35 Nein") << 35 << int(QMessageBox::Question) << yesNoCancel << "Nein" << 7;
+    QTest::newRow("35 Abbrechen") << 35 << int(QMessageBox::Question) << yesNoCancel << "Abbrechen" << 2;
+    QTest::newRow("35 Escape") << 35 << int(QMessageBox::Question) << yesNoCancel << "Esc" << 2;
+}
+
+void tst_controls::msgBox()
+{
+    QFETCH(int, style);
+    QFETCH(int, icon);
+    QFETCH(QString, buttons);
+    QFETCH(QString, press);
+    QFETCH(int, result);
+    QString seenTitle, seenText, seenButtons;
+    int seenIcon = -1;
+    whenModalShows<QMessageBox>([&](QMessageBox *box) {
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenIcon = int(box->icon());
+        QList<QAbstractButton *> list = box->buttons();
+        std::sort(list.begin(), list.end(), [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (QAbstractButton *b : list)
+            texts << b->text();
+        seenButtons = texts.join('|');
+        if (press == QLatin1String("Esc")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton *b : list) {
+            if (b->text() == press)
+                b->click();
+        }
+    });
+    const int answer = MsgBox(QStringLiteral("Erste Zeile\r\n\r\nDritte <b>Zeile</b>"), style, QStringLiteral("Frage"));
+    QCOMPARE(answer, result);
+    QCOMPARE(seenTitle, QStringLiteral("Frage"));
+    QCOMPARE(seenText, QStringLiteral("Erste Zeile\n\nDritte <b>Zeile</b>"));
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenButtons, buttons);
+}
+
+// --- File dialog --------------------------------------------------------------------------
+
+void tst_controls::fileDialog_filter()
+{
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    QCOMPARE(dlg.NameFilters(), QStringList({"Textdateien von PhoneMaster (*.TXT)"}));
+    dlg.Filter = QStringLiteral("Listen|*.TXT;*.CSV|Alle Dateien (*.*)|*.*");
+    QCOMPARE(dlg.NameFilters(), QStringList({"Listen (*.TXT *.CSV)", "Alle Dateien (*.*)"}));
+}
+
+void tst_controls::fileDialog_choosesLowerCaseFile()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"anrufe.txt", "ALT.TXT", "notiz.log"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    CommonDialog dlg;
+    dlg.DialogTitle = QStringLiteral("Textdatei zum Importieren wählen");
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    dlg.DefaultExt = QStringLiteral("txt");
+    QString title, shownFilter;
+    QStringList listed;
+    whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+        title = fd->windowTitle();
+        shownFilter = fd->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
+        fd->setDirectory(dir.path());
+        auto *view = fd->findChild<QListView *>(QStringLiteral("listView"));
+        // The folder is read in the background.
+        for (int i = 0; i < 500 && view->model()->rowCount(view->rootIndex()) < 2; ++i)
+            QTest::qWait(10);
+        QTest::qWait(50);
+        for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+            listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        // Typed without its extension: the default one is added.
+        fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("anrufe"));
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    dlg.ShowOpen();
+    QCOMPARE(title, QStringLiteral("Textdatei zum Importieren wählen"));
+    QCOMPARE(shownFilter, QStringLiteral("Textdateien von PhoneMaster (*.TXT)"));
+    listed.sort();
+    QCOMPARE(listed, QStringList({"ALT.TXT", "anrufe.txt"}));
+    QCOMPARE(dlg.FileName, dir.filePath(QStringLiteral("anrufe.txt")));
+}
+
+void tst_controls::fileDialog_cancel_leavesFileNameEmpty()
+{
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    dlg.FileName = QStringLiteral("left over");
+    whenModalShows<QFileDialog>([](QFileDialog *fd) { fd->reject(); });
+    dlg.ShowOpen();
+    QCOMPARE(dlg.FileName, QString());
+
+    CommonDialog::SetResponder([](const CommonDialog &d) { return d.DefaultExt.isEmpty() ? QString() : QStringLiteral("x"); });
+    dlg.FileName = QStringLiteral("left over");
+    dlg.ShowOpen();
+    QCOMPARE(dlg.FileName, QString());
+}
+
+// --- Modal display ---------------------------------------------------------------------------
+
+void tst_controls::showModal_returnsOnHide_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("dialog hidden") << true << false;
+    QTest::newRow("dialog deleted inside") << true << true;
+    QTest::newRow("window hidden") << false << false;
+    QTest::newRow("window deleted inside") << false << true;
+}
+
+void tst_controls::showModal_returnsOnHide()
+{
+    QFETCH(bool, dialog);
+    QFETCH(bool, destroy);
+    QWidget owner;
+    owner.show();
+    QPointer<QWidget> window = dialog ? new QDialog : new QWidget(nullptr, Qt::Window);
+    bool wasModal = false;
+    QWidget *parent = nullptr;
+    whenModalShows<QWidget>([&](QWidget *w) {
+        wasModal = w == window && w->isModal();
+        parent = w->parentWidget();
+        if (destroy)
+            delete w;
+        else
+            w->hide();
+    });
+    ShowModal(window, &owner);
+    QVERIFY(wasModal);
+    QCOMPARE(parent, &owner);
+    QCOMPARE(window.isNull(), destroy);
+    if (window)
+        QVERIFY(!window->isVisible());
+}
+
+void tst_controls::showModal_responderInsteadOfWaiting()
+{
+    QWidget owner;
+    QDialog dlg;
+    QWidget *seen = nullptr;
+    bool visible = false;
+    SetModalResponder([&](QWidget *w) {
+        seen = w;
+        visible = w->isVisible() && w->isModal();
+        w->hide();
+    });
+    ShowModal(&dlg, &owner);
+    QCOMPARE(seen, &dlg);
+    QVERIFY(visible);
+    QCOMPARE(dlg.parentWidget(), &owner);
+}
+
+QF_TEST_MAIN(tst_controls)
+#include "tst_controls.moc"
