@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -64,20 +65,20 @@ bool plainInt(QByteArrayView s, int &out)
 // The current year for the two-digit year window. Asking the clock for the
 // local date costs microseconds (it re-reads the time zone), which a million
 // call lines would feel; the year is kept with the span it holds for and looked
-// at again after a second at most, so a clock or zone set anew shows within it.
+// at again each new second, so a clock or zone set anew shows within one.
 int currentYear()
 {
     if (g_todayOverride.isValid())
         return g_todayOverride.year();
     static int year = 0;
-    static qint64 from = 0;
-    static qint64 until = -1;
-    static qint64 checked = 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now < from || now >= until || now < checked || now - checked >= 1000) {
+    static std::time_t from = 0;
+    static std::time_t until = -1;
+    static std::time_t checked = 0;
+    const std::time_t now = std::time(nullptr);
+    if (now < from || now >= until || now != checked) {
         year = QDate::currentDate().year();
-        from = QDateTime(QDate(year, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-        until = QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+        from = std::time_t(QDateTime(QDate(year, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
+        until = std::time_t(QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
         checked = now;
     }
     return year;

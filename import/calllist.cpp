@@ -10,6 +10,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 [[noreturn]] void fail(const char *what) { throw VbError(what); }
@@ -31,6 +35,23 @@ constexpr std::array<char16_t, 256> make1252Table()
 }
 
 constexpr std::array<char16_t, 256> k1252 = make1252Table();
+
+// Large pages for a big buffer: filling 100 MB in small pages costs tens of
+// thousands of page faults, most of the time of reading the file. Only a hint.
+void adviseLargePages(QByteArray &data)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr large = quintptr(2) << 20;
+    if (data.size() < qsizetype(4 * large))
+        return;
+    const quintptr begin = (quintptr(data.data()) + large - 1) & ~(large - 1);
+    const quintptr end = (quintptr(data.data()) + quintptr(data.size())) & ~(large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+#endif
+}
 
 } // namespace
 
@@ -100,6 +121,7 @@ void CallListFile::Open(const QString &path)
             // Sized once and filled in place: a 100 MB list is one allocation
             // and one copy out of the page cache.
             data.resize(file.size());
+            adviseLargePages(data);
             qsizetype got = 0;
             while (got < data.size()) {
                 const qint64 n = file.read(data.data() + got, data.size() - got);
@@ -207,6 +229,18 @@ qint16 callMinutes(const Text &d)
 
 qint16 CallMinutes(QByteArrayView duration)
 {
+    // The common form "MM:SS,hh" without the general path's conversions; any
+    // other text takes the general path, so the results are the same.
+    const qsizetype n = duration.size();
+    if (n >= 5) {
+        const char *p = duration.data();
+        if (isDigit(p[0]) && isDigit(p[1]) && !isDigit(p[2]) && p[2] != 'S' && p[3] != 'S'
+            && isDigit(p[n - 5]) && isDigit(p[n - 4])) {
+            const int seconds = (p[n - 5] - '0') * 10 + (p[n - 4] - '0');
+            const int minutes = (p[0] - '0') * 10 + (p[1] - '0');
+            return qint16(seconds > 0 ? minutes + 1 : minutes);
+        }
+    }
     return callMinutes(duration);
 }
 

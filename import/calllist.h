@@ -89,6 +89,15 @@ inline QByteArrayView CallFieldBytes(QByteArrayView line, CallField f)
     const char *p = line.data();
     while (b < e && p[b] == ' ')
         ++b;
+    // Phone numbers leave most of their 30 bytes blank: skip blanks eight at a time.
+    constexpr quint64 blanks = 0x2020202020202020ull;
+    while (e - b >= 8) {
+        quint64 w;
+        std::memcpy(&w, p + e - 8, 8);
+        if (w != blanks)
+            break;
+        e -= 8;
+    }
     while (e > b && p[e - 1] == ' ')
         --e;
     return QByteArrayView(p + b, e - b);
@@ -145,7 +154,15 @@ struct IgnoreOptions
 inline bool StartsWithPrefix(QByteArrayView number, QByteArrayView prefix)
 {
     const qsizetype k = prefix.size();
-    return k == 0 || (k <= number.size() && std::memcmp(number.data(), prefix.data(), size_t(k)) == 0);
+    if (k > number.size())
+        return false;
+    const char *a = number.data();
+    const char *b = prefix.data();
+    for (qsizetype i = 0; i < k; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 // -1 when a switched-on rule matches the line, else 0. The phone number and
