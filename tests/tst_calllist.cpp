@@ -2,6 +2,7 @@
 
 #include "calllist.h"
 #include "vberror.h"
+#include "vbtext.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -90,6 +91,7 @@ private slots:
     void fieldCuts_data();
     void fieldCuts();
     void fieldCutsReadNothingBetweenFields();
+    void fieldCutsAgreeWithSubText();
     void codePage_data();
     void codePage();
     void codePageRoundTrip();
@@ -107,6 +109,7 @@ private slots:
     void callMinutes();
     void callMinutesFails_data();
     void callMinutesFails();
+    void callMinutesBothWaysAgree();
 
     void exampleFile();
 };
@@ -165,6 +168,25 @@ void tst_calllist::fieldCutsReadNothingBetweenFields()
     QCOMPARE(fields(line), fields(blankFields));
     QCOMPARE(CallFieldText(line, CallField::Phone), QStringLiteral("030"));
     QCOMPARE(CallFieldText(line, CallField::Cost), QStringLiteral("0,19"));
+}
+
+void tst_calllist::fieldCutsAgreeWithSubText()
+{
+    // Lines of blanks with a few other bytes, of every length around the fields.
+    QRandomGenerator rng(45);
+    const char alphabet[] = {' ', ' ', ' ', ' ', '0', 'a', '\x80', '\0'};
+    const CallField all[] = {CallField::Entry, CallField::Phone,    CallField::Date, CallField::Time,
+                             CallField::Units, CallField::Duration, CallField::Cost};
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray line(int(rng.bounded(130)), ' ');
+        for (char &c : line)
+            c = alphabet[rng.bounded(int(sizeof alphabet))];
+        for (CallField f : all) {
+            const CallFieldSpan span = CallFieldSpanOf(f);
+            const QByteArrayView expected = TrimText(SubText(QByteArrayView(line), span.start, span.length));
+            QCOMPARE(CallFieldBytes(line, f), expected);
+        }
+    }
 }
 
 void tst_calllist::codePage_data()
@@ -390,6 +412,33 @@ void tst_calllist::callMinutesFails()
     QFETCH(QByteArray, duration);
     QVERIFY_THROWS_EXCEPTION(VbError, CallMinutes(QByteArrayView(duration)));
     QVERIFY_THROWS_EXCEPTION(VbError, CallMinutes(Decode1252(duration)));
+}
+
+void tst_calllist::callMinutesBothWaysAgree()
+{
+    // The byte overload has a shortcut for the common form; it must never
+    // answer otherwise than the general path that the text overload takes.
+    QRandomGenerator rng(84);
+    const char alphabet[] = {'0', '1', '5', '9', ':', ',', ' ', 'S', 's', '-', 'x'};
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray d(int(rng.bounded(11)), ' ');
+        for (char &c : d)
+            c = alphabet[rng.bounded(int(sizeof alphabet))];
+        if (round % 2) // half of them in the common form, with a stray character or two
+            d = QByteArray::number(rng.bounded(100)).rightJustified(2, '0') + ':'
+                + QByteArray::number(rng.bounded(60)).rightJustified(2, '0') + ',' + d.left(3);
+        int viaBytes = -100000;
+        int viaText = -100000;
+        try {
+            viaBytes = CallMinutes(QByteArrayView(d));
+        } catch (const VbError &) {
+        }
+        try {
+            viaText = CallMinutes(Decode1252(d));
+        } catch (const VbError &) {
+        }
+        QVERIFY2(viaBytes == viaText, d.constData());
+    }
 }
 
 void tst_calllist::exampleFile()
