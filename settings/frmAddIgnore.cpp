@@ -20,6 +20,7 @@ frmAddIgnore::frmAddIgnore(frmOptions &options)
     , m_options(options)
 {
     setWindowTitle(QStringLiteral("Nummer hinzufügen"));
+    setFont(options.font());
 
     Label1 = new QLabel(QStringLiteral("Bitte geben Sie den Beginn der zu ignorierenden Nummer ein:"), this);
     txtAddIgnore = new QLineEdit(this);
