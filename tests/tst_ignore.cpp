@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRandomGenerator>
 
 #include <memory>
 
@@ -60,6 +61,7 @@ private slots:
     void optionsAreReadAtEachCall();
     void prefixListChangesApplyToTheNextLine();
     void closedOptionsWindowIsMadeAfresh();
+    void garbageFailsOrAnswers();
 
 private:
     void apply(const Rules &r);
@@ -344,6 +346,32 @@ void tst_ignore::closedOptionsWindowIsMadeAfresh()
     QCOMPARE(int(judge(line)), 0);
     o->lstIgnore->addItem(QStringLiteral("01"));
     QCOMPARE(int(judge(line)), -1);
+}
+
+void tst_ignore::garbageFailsOrAnswers()
+{
+    Rules all;
+    all.shorter = all.begin = all.noUnits = all.outside = 1;
+    all.shorterText = QStringLiteral("3");
+    all.prefixes = QStringList{QStringLiteral("0190"), QString()};
+    apply(all);
+    QRandomGenerator rng(2304);
+    int answered = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray line(int(rng.bounded(200)), '\0');
+        for (char &c : line)
+            c = char(rng.bounded(256));
+        if (round % 3 == 0) // good units and date, garbage around them
+            line = callLine(line.left(30), QByteArray::number(rng.bounded(10)), "15.10.04") + line;
+        try {
+            const qint16 r = judge(line);
+            QVERIFY(r == 0 || r == -1);
+            ++answered;
+        } catch (const VbError &) {
+        }
+    }
+    QVERIFY(answered > 0);
+    QVERIFY_THROWS_EXCEPTION(VbError, judge(QByteArray(4 << 20, '\xff')));
 }
 
 QF_TEST_MAIN(tst_ignore)
