@@ -532,18 +532,33 @@ void tst_options::titleBarCloseDiscardsWindow()
 {
     WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
     WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"), QStringLiteral("0171"));
+    WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("Outside"), QStringLiteral("0"));
     frmMain main;
     QPointer<frmOptions> old = main.Options();
     showOptions(old);
     old->opt360->click();
+    old->lstIgnore->clear();
     old->lstIgnore->addItem(QStringLiteral("0800"));
     old->chkNoEinh->click();
+
+    // A call to 0171 with units, as a call line has it.
+    QByteArray line(112, ' ');
+    line.replace(0, 11, "          1");
+    line.replace(12, 8, "01712345");
+    line.replace(44, 8, "15.10.04");
+    line.replace(58, 8, "12:00:00");
+    line.replace(75, 5, "    3");
+    line.replace(83, 8, "02:00,00");
+    main.Zeile = line;
+    QCOMPARE(int(main.Ignorieren(line)), 0);
 
     old->close();
     QVERIFY(!main.OptionsExists());
     QCOMPARE(int(main.quotafon), 360); // until the next access
 
     // The import's next look at the rules makes the window afresh from the store.
+    QCOMPARE(int(main.Ignorieren(line)), -1);
+    QVERIFY(main.OptionsExists());
     frmOptions *fresh = main.Options();
     QVERIFY(fresh != old.data());
     QVERIFY(main.OptionsExists());
