@@ -21,6 +21,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -303,8 +304,7 @@ private:
     mutable int m_last = 0;
 };
 
-// The numeric keys of a list: open addressing over 64-bit numbers, about eleven
-// bytes a key.
+// A set of 64-bit numbers by open addressing, about eleven bytes a member.
 class KeySet
 {
 public:
@@ -324,8 +324,23 @@ public:
         return true;
     }
 
+    bool contains(qint64 key) const
+    {
+        if (m_size == 0)
+            return false;
+        for (size_t i = slot(key); m_table[i] != kEmpty; i = next(i)) {
+            if (m_table[i] == quint64(key))
+                return true;
+        }
+        return false;
+    }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+
     void erase(qint64 key)
     {
+        if (m_size == 0)
+            return;
         size_t i = slot(key);
         while (m_table[i] != quint64(key)) {
             if (m_table[i] == kEmpty)
@@ -381,6 +396,58 @@ private:
 
     std::vector<quint64> m_table;
     size_t m_size = 0;
+};
+
+// The numeric keys of a list. An import numbers its rows in order, so a batch's
+// keys come as long runs n, n+1, n+2 ...: these are kept as ranges, a few bytes
+// a batch; other keys go into the set.
+class NumericKeys
+{
+public:
+    bool contains(qint64 key) const { return inRuns(key, key) || m_singles.contains(key); }
+
+    // False when the key is present already.
+    bool insert(qint64 key)
+    {
+        if (inRuns(key, key))
+            return false;
+        return m_singles.insert(key);
+    }
+    void erase(qint64 key) { m_singles.erase(key); }
+
+    // Takes the keys first..last; false, and nothing taken, when one is present.
+    bool insertRun(qint64 first, qint64 last)
+    {
+        if (inRuns(first, last))
+            return false;
+        if (!m_singles.empty()) {
+            for (qint64 k = first; k <= last; ++k) {
+                if (m_singles.contains(k))
+                    return false;
+            }
+        }
+        m_runs.emplace(first, last);
+        return true;
+    }
+    void eraseRun(qint64 first) { m_runs.erase(first); }
+
+    void reserveSingles(size_t n) { m_singles.reserve(n); }
+    size_t singleCount() const { return m_singles.size(); }
+
+private:
+    // Whether any key of first..last lies in a run. Runs do not overlap, so the
+    // run starting last at or before `last` is the only candidate.
+    bool inRuns(qint64 first, qint64 last) const
+    {
+        auto it = m_runs.upper_bound(last);
+        if (it == m_runs.begin())
+            return false;
+        --it;
+        return it->second >= first;
+    }
+
+    std::map<qint64, qint64> m_runs; // first key -> last key
+    KeySet m_singles;
 };
 
 // "qf" and a number without leading zeros: the form the import gives its keys.
@@ -542,6 +609,17 @@ struct RowTable
             r.cell[2 * j] = r.cell[2 * j + 1] = 0;
             return true;
         }
+        // The usual case: the cell lies within the row's window as it is.
+        if (start >= qsizetype(r.base) && start + length <= qsizetype(r.base) + 255) {
+            bool windowUsed = false;
+            for (int i = 0; i < kCells && !windowUsed; ++i)
+                windowUsed = i != j && r.cell[2 * i + 1] != 0;
+            if (windowUsed || start == qsizetype(r.base)) {
+                r.cell[2 * j] = quint8(start - qsizetype(r.base));
+                r.cell[2 * j + 1] = quint8(length);
+                return true;
+            }
+        }
         qsizetype lo = start, hi = start + length;
         for (int i = 0; i < kCells; ++i) {
             if (i == j || r.cell[2 * i + 1] == 0)
@@ -572,7 +650,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     RowTable t;
-    KeySet keys;
+    NumericKeys keys;
     QHash<QString, quint32> textKeyIndex;
     QStringList headers;
     QStringList columnKeys;
@@ -668,11 +746,11 @@ static qsizetype offsetIn(const QByteArray &buffer, QByteArrayView v)
 
 static void setBatchCell(RowTable &t, Row &r, int j, QByteArrayView text)
 {
+    const qsizetype start = offsetIn(t.buffers[0], text);
     if (r.buffer == kOwned) {
         t.owned[r.base][size_t(j)] = decode1252(text.data(), int(text.size()));
         return;
     }
-    const qsizetype start = offsetIn(t.buffers[0], text);
     if (!RowTable::placeCell(r, j, start, text.size())) {
         t.own(r);
         t.owned[r.base][size_t(j)] = decode1252(text.data(), int(text.size()));
@@ -683,14 +761,14 @@ int ListBatch::Add(qint64 keyNumber, QByteArrayView text)
 {
     RowTable &t = d->t;
     Row r = blankRow(0);
+    r.base = quint32(std::min<qsizetype>(offsetIn(t.buffers[0], text), std::numeric_limits<quint32>::max()));
+    setBatchCell(t, r, 0, text);
     if (keyNumber >= 0 && keyNumber < kTextKey) {
         r.setKey(keyNumber);
     } else {
         r.setKey(kTextKey + t.textKeys.size());
         t.textKeys.append(QStringLiteral("qf") + QString::number(keyNumber));
     }
-    r.base = quint32(std::min<qsizetype>(offsetIn(t.buffers[0], text), std::numeric_limits<quint32>::max()));
-    setBatchCell(t, r, 0, text);
     t.rows.push_back(r);
     return t.rows.size();
 }
@@ -798,32 +876,64 @@ void ListView::AddBatch(int index, ListBatch &batch)
         colourMap[size_t(i)] = to.colours.colourIndex(from.colours.colourAt(i));
     std::vector<int> setMap(0x10000, -1);
 
-    // Keys: all or none.
-    m_model->keys.reserve(size_t(Count()) + size_t(n));
+    // Keys: all or none. Runs of consecutive numbers are taken as ranges.
+    constexpr qint64 kMinRun = 16;
+    const auto forEachRun = [&](auto take) {
+        qint64 first = 0, last = -2;
+        from.rows.forEach([&](const Row &r) {
+            const qint64 k = r.key();
+            if (k >= kTextKey) {
+                take(k, k);
+            } else if (last >= first && k == last + 1) {
+                last = k;
+            } else {
+                if (last >= first)
+                    take(first, last);
+                first = last = k;
+            }
+        });
+        if (last >= first)
+            take(first, last);
+    };
+    size_t shortKeys = 0;
+    forEachRun([&](qint64 first, qint64 last) {
+        if (first < kTextKey && last - first + 1 < kMinRun)
+            shortKeys += size_t(last - first + 1);
+    });
+    if (shortKeys > 0)
+        m_model->keys.reserveSingles(m_model->keys.singleCount() + shortKeys);
+
     const qsizetype textKeysBefore = to.textKeys.size();
-    std::vector<qint64> taken;
+    std::vector<qint64> singles, runs;
     bool clash = false;
-    from.rows.forEach([&](const Row &r) {
+    forEachRun([&](qint64 first, qint64 last) {
         if (clash)
             return;
-        qint64 k = r.key();
-        const QString *text = k < kTextKey ? nullptr : &from.textKeys.at(k - kTextKey);
-        if (!m_model->takeKey(k, text)) {
-            clash = true;
-            return;
+        if (first >= kTextKey) {
+            qint64 k = first;
+            clash = !m_model->takeKey(k, &from.textKeys.at(k - kTextKey));
+        } else if (last - first + 1 >= kMinRun) {
+            clash = !m_model->keys.insertRun(first, last);
+            if (!clash)
+                runs.push_back(first);
+        } else {
+            for (qint64 k = first; k <= last && !clash; ++k) {
+                clash = !m_model->keys.insert(k);
+                if (!clash)
+                    singles.push_back(k);
+            }
         }
-        if (k < kTextKey)
-            taken.push_back(k);
     });
     if (clash) {
-        for (qint64 k : taken)
+        for (qint64 k : singles)
             m_model->keys.erase(k);
+        for (qint64 first : runs)
+            m_model->keys.eraseRun(first);
         for (qsizetype i = textKeysBefore; i < to.textKeys.size(); ++i)
             m_model->textKeyIndex.remove(to.textKeys.at(i));
         to.textKeys.resize(textKeysBefore);
         throw VbError("key is not unique in collection");
     }
-    std::vector<qint64>().swap(taken);
 
     // The batch's buffer, its side-table rows and colour sets join the list's.
     const QByteArray &buffer = from.buffers[0];

@@ -20,6 +20,10 @@
 #include <QWidget>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,6 +102,53 @@ void settle(ListView *list)
     QCoreApplication::processEvents();
 }
 
+struct Window
+{
+    QWidget *window = new QWidget;
+    ListView *list = new ListView(window);
+
+    Window()
+    {
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(list);
+        const char *headers[7] = {"#", "Telefonnummer", "Datum", "Zeit", "Einh.", "Dauer", "Kosten"};
+        for (int c = 0; c < 7; ++c)
+            list->AddColumn(QStringLiteral("col%1").arg(c), QString::fromUtf8(headers[c]), 1200);
+        window->resize(900, 600);
+        window->show();
+        settle(list);
+    }
+};
+
+struct Times
+{
+    double rows = 0, insert = 0, layout = 0;
+    double total() const { return rows + insert + layout; }
+};
+
+Times importBatch(ListView *list, const QByteArray &buffer, int rows, qint64 firstKey)
+{
+    Times t;
+    QElapsedTimer timer;
+    timer.start();
+    ListBatch batch(buffer);
+    fillBatch(batch, buffer, rows, firstKey);
+    t.rows = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    list->AddBatch(1, batch);
+    t.insert = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    settle(list);
+    t.layout = timer.nsecsElapsed() / 1e9;
+    return t;
+}
+
+void print(const char *what, const Times &t)
+{
+    std::printf("  %-28s rows %.3f s, insert %.3f s, view layout %.3f s: %.3f s\n", what, t.rows, t.insert, t.layout,
+                t.total());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -107,113 +158,81 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     InitApplication(app);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+    const int runs = 3;
+    std::printf("list of %d synthetic call lines of 114 bytes, view shown (offscreen), %d runs\n", rows, runs);
 
-    auto *window = new QWidget;
-    auto *list = new ListView(window);
-    auto *layout = new QVBoxLayout(window);
-    layout->addWidget(list);
-    const char *headers[7] = {"#", "Telefonnummer", "Datum", "Zeit", "Einh.", "Dauer", "Kosten"};
-    for (int c = 0; c < 7; ++c)
-        list->AddColumn(QStringLiteral("col%1").arg(c), QString::fromUtf8(headers[c]), 1200);
-    window->resize(900, 600);
-    window->show();
-    settle(list);
+    double bestFirst = 1e9, bestSecond = 1e9, worstDestroy = 0, worstRatio = 0;
+    QByteArray first, second;
+    for (int run = 1; run <= runs; ++run) {
+        std::printf("run %d\n", run);
+        auto *w = new Window;
+        ListView *list = w->list;
+        const qint64 rssBefore = statusKb("VmRSS");
+        resetPeak();
+        if (first.isEmpty())
+            first = makeLines(rows, 1); // the file's bytes count, the time to make them does not
+        const Times t1 = importBatch(list, first, rows, 1);
+        print("first batch:", t1);
+        if (run == 1) {
+            const qint64 rssAfter = statusKb("VmRSS");
+            const qint64 hwm = statusKb("VmHWM");
+            std::printf("  memory per row: retained %.0f bytes, peak %.0f bytes (targets 200 and 250; the line 114)\n",
+                        double(rssAfter - rssBefore) * 1024.0 / rows, double(hwm - rssBefore) * 1024.0 / rows);
 
-    const qint64 rssBefore = statusKb("VmRSS");
-    resetPeak();
-    QElapsedTimer timer;
-
-    // First import: the file's bytes, the rows, the insert and the view's layout.
-    timer.start();
-    QByteArray first = makeLines(rows, 1);
-    const double tLines1 = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    {
-        ListBatch batch(first);
-        fillBatch(batch, first, rows, 1);
-        const double tBuild = timer.nsecsElapsed() / 1e9;
-        timer.restart();
-        list->AddBatch(1, batch);
-        settle(list);
-        const double tInsert = timer.nsecsElapsed() / 1e9;
-        std::printf("first batch of %d rows: lines %.3f s (not counted), rows %.3f s, insert and layout %.3f s, together %.3f s\n",
-                    rows, tLines1, tBuild, tInsert, tBuild + tInsert);
-        std::fflush(stdout);
-        timer.restart();
-    }
-    first.clear(); // the list keeps its own reference
-    const qint64 rssAfter = statusKb("VmRSS");
-    const qint64 hwm = statusKb("VmHWM");
-    const double retained = double(rssAfter - rssBefore) * 1024.0 / rows;
-    const double peak = double(hwm - rssBefore) * 1024.0 / rows;
-    std::printf("memory per row: retained %.0f bytes, peak %.0f bytes (targets 200 and 250; line 114 bytes)\n",
-                retained, peak);
-
-    // The totals: colour of each row and its duration bytes.
-    timer.restart();
-    qint64 sum = 0;
-    int grey = 0;
-    const QColor greyColour = QBColor(7);
-    for (int i = 1; i <= list->Count(); ++i) {
-        if (list->ForeColor(i, 0) == greyColour) {
-            ++grey;
-            continue;
+            // What the totals do: the colour of each row and its duration bytes.
+            QElapsedTimer timer;
+            timer.start();
+            qint64 sum = 0;
+            int grey = 0;
+            const QColor greyColour = QBColor(7);
+            for (int i = 1; i <= list->Count(); ++i) {
+                if (list->ForeColor(i, 0) == greyColour) {
+                    ++grey;
+                    continue;
+                }
+                const QByteArrayView d = list->SubItemView(i, 5);
+                sum += d.size() >= 2 ? (d[0] - '0') * 10 + (d[1] - '0') : 0;
+            }
+            std::printf("  walk over all rows (colour, duration bytes): %.3f s (%d grey, sum %lld)\n",
+                        timer.nsecsElapsed() / 1e9, grey, sum);
         }
-        const QByteArrayView d = list->SubItemView(i, 5);
-        sum += d.size() >= 2 ? (d[0] - '0') * 10 + (d[1] - '0') : 0;
+        if (second.isEmpty())
+            second = makeLines(rows, 2);
+        const Times t2 = importBatch(list, second, rows, qint64(rows) + 1);
+        print("second batch ahead of first:", t2);
+        if (list->Count() != 2 * rows || list->Key(1) != QStringLiteral("qf%1").arg(rows + 1)
+            || list->Key(rows + 1) != QStringLiteral("qf1") || list->SubItemView(rows + 1, 0) != "1") {
+            std::printf("WRONG ROWS\n");
+            return 1;
+        }
+        if (run == 1) {
+            QElapsedTimer timer;
+            timer.start();
+            quint32 x = 7;
+            for (int k = 0; k < 1000; ++k) {
+                x = x * 1664525u + 1013904223u;
+                list->SetForeColor(1 + int(x % quint32(list->Count())), 0, QBColor(12));
+            }
+            settle(list);
+            std::printf("  1000 rows recoloured at random places: %.3f s\n", timer.nsecsElapsed() / 1e9);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        delete w->window;
+        const double tDestroy = timer.nsecsElapsed() / 1e9;
+        delete w;
+#ifdef __GLIBC__
+        malloc_trim(0); // the next run starts from fresh memory, as a new program would
+#endif
+        std::printf("  closing the window of %d rows: %.3f s\n", 2 * rows, tDestroy);
+        std::printf("  second against first: %.2f\n", t2.total() / t1.total());
+        worstRatio = std::max(worstRatio, t2.total() / t1.total());
+        bestFirst = std::min(bestFirst, t1.total());
+        bestSecond = std::min(bestSecond, t2.total());
+        worstDestroy = std::max(worstDestroy, tDestroy);
     }
-    std::printf("walk over %d rows (colour, duration bytes): %.3f s (%d grey, sum %lld)\n", list->Count(),
-                timer.nsecsElapsed() / 1e9, grey, sum);
-
-    // Second import ahead of the first.
-    QByteArray second = makeLines(rows, 2);
-    double tFirst = 0;
-    {
-        // The first batch again, timed the same way, for the ratio.
-        QByteArray again = makeLines(rows, 3);
-        ListView probe;
-        for (int c = 0; c < 7; ++c)
-            probe.AddColumn(QStringLiteral("col%1").arg(c), QString::fromUtf8(headers[c]), 1200);
-        probe.resize(900, 600);
-        probe.show();
-        settle(&probe);
-        timer.restart();
-        ListBatch batch(again);
-        fillBatch(batch, again, rows, 1);
-        probe.AddBatch(1, batch);
-        settle(&probe);
-        tFirst = timer.nsecsElapsed() / 1e9;
-    }
-    timer.restart();
-    {
-        ListBatch batch(second);
-        fillBatch(batch, second, rows, qint64(rows) + 1);
-        list->AddBatch(1, batch);
-        settle(list);
-    }
-    const double tSecond = timer.nsecsElapsed() / 1e9;
-    second.clear();
-    std::printf("second batch of %d rows ahead of %d: %.3f s; a first batch %.3f s; ratio %.2f (target 1.25)\n", rows,
-                rows, tSecond, tFirst, tSecond / tFirst);
-    if (list->Count() != 2 * rows || list->Key(1) != QStringLiteral("qf%1").arg(rows + 1)
-        || list->Key(rows + 1) != QStringLiteral("qf1")) {
-        std::printf("WRONG ROW ORDER\n");
-        return 1;
-    }
-
-    // Recolouring rows after the insert, at random places.
-    timer.restart();
-    quint32 x = 7;
-    for (int k = 0; k < 1000; ++k) {
-        x = x * 1664525u + 1013904223u;
-        list->SetForeColor(1 + int(x % quint32(list->Count())), 0, QBColor(12));
-    }
-    settle(list);
-    std::printf("1000 rows recoloured at random places: %.3f s\n", timer.nsecsElapsed() / 1e9);
-
-    // Closing the window.
-    timer.restart();
-    delete window;
-    std::printf("destroying the list of %d rows: %.3f s (target 0.1)\n", 2 * rows, timer.nsecsElapsed() / 1e9);
+    std::printf("best first batch %.3f s, best second batch ahead of it %.3f s: ratio %.2f, worst run %.2f (target 1.25)\n",
+                bestFirst, bestSecond, bestSecond / bestFirst, worstRatio);
+    std::printf("slowest close of %d rows: %.3f s (target 0.1)\n", 2 * rows, worstDestroy);
     return 0;
 }
