@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 const QString frmAddIgnore::ComplaintText = QStringLiteral("Bitte nur Ziffern eingeben!");
@@ -42,8 +43,10 @@ frmAddIgnore::frmAddIgnore(frmOptions &options)
     setTabOrder(txtAddIgnore, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
 
-    // The client area stands at a fixed place on the screen.
-    const QRect client = TwipsRect(2760, 3750, 5085, 1110);
+    // The client area stands at a fixed place on the options window's screen.
+    QRect client = TwipsRect(2760, 3750, 5085, 1110);
+    if (const QScreen *screen = options.screen())
+        client.translate(screen->geometry().topLeft());
     setFixedSize(client.size());
     setGeometry(client);
 
