@@ -870,7 +870,13 @@ void ListView::AddBatch(int index, ListBatch &batch)
     if (n == 0)
         return;
 
-    // Colours first: a list that runs out of colours fails before anything changes.
+    // Buffer and colours first: a list that runs out of them fails before anything changes.
+    const QByteArray &buffer = from.buffers[0];
+    size_t bufferId = 0;
+    while (bufferId < to.buffers.size() && to.buffers[bufferId].constData() != buffer.constData())
+        ++bufferId;
+    if (bufferId >= kOwned)
+        throw VbError("too many imports in one list");
     std::vector<quint8> colourMap(size_t(from.colours.colourCount()));
     for (int i = 0; i < from.colours.colourCount(); ++i)
         colourMap[size_t(i)] = to.colours.colourIndex(from.colours.colourAt(i));
@@ -936,15 +942,8 @@ void ListView::AddBatch(int index, ListBatch &batch)
     }
 
     // The batch's buffer, its side-table rows and colour sets join the list's.
-    const QByteArray &buffer = from.buffers[0];
-    size_t bufferId = 0;
-    while (bufferId < to.buffers.size() && to.buffers[bufferId].constData() != buffer.constData())
-        ++bufferId;
-    if (bufferId == to.buffers.size()) {
-        if (bufferId >= kOwned)
-            throw VbError("too many imports in one list");
+    if (bufferId == to.buffers.size())
         to.buffers.push_back(buffer);
-    }
     const quint32 ownedBase = quint32(to.owned.size());
     for (CellTexts &texts : from.owned)
         to.owned.push_back(std::move(texts));

@@ -94,6 +94,8 @@ private slots:
     void listBatch_data();
     void listBatch();
     void listBatch_duplicateKey_leavesListUnchanged();
+    void listBatch_keyRuns_data();
+    void listBatch_keyRuns();
     void listBatch_decodesWindows1252();
     void listBatch_cellsFarApart();
     void listBatch_manyRowsMixedWithAdds_keepsOrder();
@@ -301,6 +303,62 @@ void tst_controls::listBatch_duplicateKey_leavesListUnchanged()
     QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf2"), QString()); }));
 }
 
+namespace {
+QList<qint64> keyRange(qint64 first, qint64 last)
+{
+    QList<qint64> keys;
+    for (qint64 k = first; k <= last; ++k)
+        keys << k;
+    return keys;
+}
+} // namespace
+
+void tst_controls::listBatch_keyRuns_data()
+{
+    // The list holds the batch keys qf100 to qf199 and qf500 added singly.
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::addColumn<bool>("clash");
+    QTest::newRow("run over the end of a run") << keyRange(190, 209) << true;
+    QTest::newRow("run over the start of a run") << keyRange(80, 100) << true;
+    QTest::newRow("run over a single key") << keyRange(490, 510) << true;
+    QTest::newRow("run right after a run") << keyRange(200, 219) << false;
+    QTest::newRow("run right before a run") << keyRange(80, 99) << false;
+    QTest::newRow("run, then one of its keys") << keyRange(300, 319) + QList<qint64>{305} << true;
+    QTest::newRow("two runs overlapping") << keyRange(300, 319) + keyRange(310, 329) << true;
+    QTest::newRow("single inside a run") << QList<qint64>{150} << true;
+    QTest::newRow("singles and a run") << QList<qint64>{1, 3, 5} + keyRange(600, 619) << false;
+    QTest::newRow("falling keys") << QList<qint64>{700, 699, 698, 150} << true;
+}
+
+void tst_controls::listBatch_keyRuns()
+{
+    QFETCH(QList<qint64>, keys);
+    QFETCH(bool, clash);
+    const QByteArray buffer("x");
+    ListView list;
+    {
+        ListBatch batch(buffer);
+        for (qint64 k = 100; k <= 199; ++k)
+            batch.Add(k, buffer);
+        list.AddBatch(1, batch);
+    }
+    list.Add(1, QStringLiteral("qf500"), QString());
+    ListBatch batch(buffer);
+    for (qint64 k : keys)
+        batch.Add(k, buffer);
+    QCOMPARE(fails([&] { list.AddBatch(1, batch); }), clash);
+    QCOMPARE(list.Count(), clash ? 101 : 101 + keys.size());
+    // Every key the list did not hold before is free after a refused batch, and
+    // taken after an accepted one.
+    for (qint64 k : keys) {
+        const bool before = (k >= 100 && k <= 199) || k == 500;
+        if (before)
+            continue;
+        const bool added = !fails([&] { list.Add(1, QStringLiteral("qf%1").arg(k), QString()); });
+        QVERIFY2(added == clash || keys.count(k) > 1, qPrintable(QString::number(k)));
+    }
+}
+
 void tst_controls::listBatch_decodesWindows1252()
 {
     // "Müller", "5 €", the quotes and dashes of 80-9F, and an unassigned byte.
@@ -377,17 +435,39 @@ void tst_controls::listBatch_manyRowsMixedWithAdds_keepsOrder()
             }
             continue;
         }
+        // Every other batch numbers its rows in steps of two: keys one by one, not ranges.
         ListBatch batch(buffer);
         const int n = 1000 + int(rnd.bounded(5000));
+        const int step = round % 3 == 1 ? 2 : 1;
         for (int k = 0; k < n; ++k) {
-            const int line = int((next + k) % 30000);
-            batch.Add(next + k, QByteArrayView(buffer).sliced(line * 8, 6));
+            const qint64 key = next + qint64(k) * step;
+            const int line = int(key % 30000);
+            batch.Add(key, QByteArrayView(buffer).sliced(line * 8, 6));
             if (k % 7 == 0)
                 batch.SetForeColor(k + 1, 0, QBColor(7));
-            expected.insert(pos - 1 + k, QStringLiteral("qf%1").arg(next + k));
+            expected.insert(pos - 1 + k, QStringLiteral("qf%1").arg(key));
         }
-        next += n;
+        next += qint64(n) * step;
         list.AddBatch(pos, batch);
+    }
+
+    // A batch refused at its last key gives back all the others.
+    {
+        ListBatch refused(buffer);
+        for (int k = 0; k < 3000; ++k)
+            refused.Add(next + 3 * k, QByteArrayView(buffer).sliced(0, 6));
+        refused.Add(expected.at(0).startsWith(u'q') ? expected.at(0).mid(2).toLongLong() : 1, QByteArrayView(buffer));
+        const int before = list.Count();
+        QVERIFY(fails([&] { list.AddBatch(1, refused); }));
+        QCOMPARE(list.Count(), before);
+        for (const QString &key : std::as_const(expected))
+            QVERIFY2(fails([&] { list.Add(1, key, QString()); }), qPrintable(key));
+        ListBatch again(buffer);
+        for (int k = 0; k < 3000; ++k)
+            again.Add(next + 3 * k, QByteArrayView(buffer).sliced(int((next + 3 * k) % 30000) * 8, 6));
+        list.AddBatch(list.Count() + 1, again);
+        for (int k = 0; k < 3000; ++k)
+            expected << QStringLiteral("qf%1").arg(next + 3 * k);
     }
     QCOMPARE(list.Count(), expected.size());
     QCOMPARE(keysOf(list), expected);
