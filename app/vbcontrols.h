@@ -37,9 +37,10 @@ QColor ForeColor(const QWidget *w);
 class ListModel;
 
 // Rows built outside the list and inserted in one step, ahead of the rows that
-// follow the insert position. Cell texts are byte ranges of one 8-bit
-// (Windows-1252) buffer that the list keeps alive; they are decoded only when
-// the view shows them.
+// follow the insert position: the way an import adds its calls. Cell texts are
+// byte ranges of one 8-bit (Windows-1252) buffer, the file's bytes, which the
+// list shares and keeps alive; they are decoded only when the view shows them.
+// Keys numbered in order (n, n+1, ...) cost the list no memory per row.
 class ListBatch
 {
 public:
@@ -77,8 +78,9 @@ public:
     // Inserts a row at the 1-based position index (1..Count+1); rows at or after
     // it move down. A key already present fails.
     void Add(int index, const QString &key, const QString &text);
-    // Inserts every row of the batch, the first at position index; fails without
-    // changing the list when a key is already present.
+    // Inserts every row of the batch, the first at position index, and leaves the
+    // batch empty; fails without changing the list when a key is already present.
+    // A list holds up to 256 different colours and 65535 batches.
     void AddBatch(int index, ListBatch &batch);
 
     int Count() const;
