@@ -37,8 +37,28 @@ run)
     ;;
 test)
     install_missing "${runtime_packages[@]}" "${test_packages[@]}"
+    export QT_QPA_PLATFORM=offscreen
+
+    # The call-list import under libFuzzer, briefly, from the seed corpus.
+    cmake -S . -B build-fuzz -DQF_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzz_calllist
+    corpus=$(mktemp -d)
+    if ! ./build-fuzz/fuzz/fuzz_calllist -max_total_time=60 -max_len=8192 -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$corpus/" "$corpus" fuzz/seeds >"$corpus.log" 2>&1; then
+        tail -n 40 "$corpus.log"
+        echo "fuzzing found a fault; the input is in $corpus"
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units)' "$corpus.log"
+    rm -rf "$corpus" "$corpus.log"
+
+    # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    configure_and_build build-asan -DQF_SANITIZE=ON
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+    # The normal build, with the real-display test, last.
     configure_and_build build-test
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs"
+    ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
 *)
     echo "usage: $0 [run|test]" >&2

@@ -145,6 +145,13 @@ void CallListFile::Open(const QString &path)
     m_open = true;
 }
 
+void CallListFile::OpenBuffer(const QByteArray &data)
+{
+    Close();
+    m_data = data;
+    m_open = true;
+}
+
 void CallListFile::Close()
 {
     m_data = QByteArray();

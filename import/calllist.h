@@ -35,6 +35,8 @@ public:
     explicit CallListFile(const QString &path);
 
     void Open(const QString &path);
+    // Takes a call list that is already in memory.
+    void OpenBuffer(const QByteArray &data);
     void Close();
     bool IsOpen() const { return m_open; }
 
