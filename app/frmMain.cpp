@@ -13,7 +13,9 @@
 #include <QLibrary>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -74,6 +76,12 @@ frmMain::frmMain(QWidget *parent)
     mdiArea = new QMdiArea(this);
     mdiArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(mdiArea);
+    // Ctrl+F4 closes the workspace's child window, as on every MDI desktop.
+    auto *closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    connect(closeChild, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow *child = mdiArea->currentSubWindow())
+            child->close();
+    });
     resize(Twips(10650), Twips(7290));
 
     comdlgImportTxt.DefaultExt = QStringLiteral("txt");
@@ -194,8 +202,18 @@ void frmMain::Form_Load()
 
 frmDaten *frmMain::Daten()
 {
-    if (!m_daten)
+    if (!m_daten) {
         m_daten = new frmDaten(*this);
+        // The workspace's Ctrl+F4 closes it wherever the focus is; the child's own
+        // menu must not claim the same key, or neither would act.
+        if (QMenu *menu = m_daten->subWindow()->systemMenu()) {
+            for (QAction *a : menu->actions()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                    a->setShortcuts(keys);
+            }
+        }
+    }
     return m_daten;
 }
 

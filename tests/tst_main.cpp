@@ -1,5 +1,6 @@
 #include "qftest.h"
 
+#include "frmDaten.h"
 #include "frmMain.h"
 #include "vbtext.h"
 
@@ -19,6 +20,7 @@ private slots:
     void menu();
     void statusBar();
     void exitEndsAtOnce();
+    void ctrlF4ClosesThePeriodWindow();
 };
 
 void tst_main::betweenDates_data()
@@ -125,6 +127,21 @@ void tst_main::exitEndsAtOnce()
     QCOMPARE(qApp->exec(), 0);
     SetMsgBoxResponder({});
     QCOMPARE(questions, 0);
+}
+
+void tst_main::ctrlF4ClosesThePeriodWindow()
+{
+    frmMain main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QWidget *list = main.Daten()->lvwGespr;
+    main.flOpen = vbTrue;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(!main.DatenExists());
+    QCOMPARE(main.flOpen, vbFalse);
 }
 
 QF_TEST_MAIN(tst_main)
