@@ -10,3 +10,13 @@ class VbError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Runs one step of an operation that passes over a failing step and goes on with the next.
+template <typename Step>
+void SkipOnError(Step &&step)
+{
+    try {
+        step();
+    } catch (const VbError &) {
+    }
+}

@@ -22,16 +22,6 @@ QLabel *makeLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// A failing step of the start-date rule is passed over.
-template <typename Step>
-void skipOnError(Step step)
-{
-    try {
-        step();
-    } catch (const VbError &) {
-    }
-}
-
 } // namespace
 
 void frmNeu::SetImportRunForTesting(ImportRun run)
@@ -94,9 +84,9 @@ void frmNeu::Form_Load()
 
 void frmNeu::mvwVon_Change()
 {
-    skipOnError([this] { mvwBis->SetMinDate(mvwVon->Value()); });
-    skipOnError([this] { mvwBis->SetValue(AddMonths(mvwVon->Value(), 1)); });
-    skipOnError([this] { mvwBis->SetValue(AddDays(mvwBis->Value(), -1)); });
+    SkipOnError([this] { mvwBis->SetMinDate(mvwVon->Value()); });
+    SkipOnError([this] { mvwBis->SetValue(AddMonths(mvwVon->Value(), 1)); });
+    SkipOnError([this] { mvwBis->SetValue(AddDays(mvwBis->Value(), -1)); });
 }
 
 void frmNeu::cmdOK_Click()

@@ -227,15 +227,6 @@ bool isListKey(const QString &key)
     return true;
 }
 
-template <typename Step>
-void skipOnError(Step step)
-{
-    try {
-        step();
-    } catch (const VbError &) {
-    }
-}
-
 } // namespace
 
 void LoadOptionsState(frmMain &main, frmOptions &o)
@@ -306,14 +297,14 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
     // From here on a failing step is passed over. Every numbered key goes, so
     // that a list of any length reads back exactly; the list is written to the
     // store in one go.
-    skipOnError([&] {
+    SkipOnError([&] {
         auto store = openStore(AppName);
         for (const QString &key : keysIn(*store, Ignore)) {
             if (isListKey(key))
-                skipOnError([&] { removeIn(*store, Ignore, key); });
+                SkipOnError([&] { removeIn(*store, Ignore, key); });
         }
         for (int k = 0; k < o.lstIgnore->count(); ++k)
-            skipOnError([&] { writeIn(*store, Ignore, QString::number(k), o.lstIgnore->item(k)->text()); });
+            SkipOnError([&] { writeIn(*store, Ignore, QString::number(k), o.lstIgnore->item(k)->text()); });
         syncOrFail(*store);
     });
 }
