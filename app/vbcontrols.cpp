@@ -1,5 +1,6 @@
 #include "vbcontrols.h"
 
+#include "codepage.h"
 #include "vberror.h"
 #include "vbtext.h"
 
@@ -59,51 +60,7 @@ QColor ForeColor(const QWidget *w)
     return w->palette().color(QPalette::WindowText);
 }
 
-// --- Windows-1252 -----------------------------------------------------------------
-// Bytes 80-9F of the code page; the rest is Latin-1. The five bytes the code page
-// leaves unassigned stand for the control characters of the same number, so that
-// every byte decodes and encodes back to itself.
-
 namespace {
-
-constexpr char16_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString decode1252(const char *data, int size)
-{
-    QString s(size, Qt::Uninitialized);
-    QChar *out = s.data();
-    for (int i = 0; i < size; ++i) {
-        const uchar b = uchar(data[i]);
-        out[i] = (b & 0xE0) == 0x80 ? QChar(k1252High[b - 0x80]) : QChar(b);
-    }
-    return s;
-}
-
-// Characters without a byte in the code page become '?'.
-QByteArray encode1252(const QString &s)
-{
-    QByteArray out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        char b = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            b = char(c);
-        } else {
-            for (int k = 0; k < 32; ++k) {
-                if (k1252High[k] == c) {
-                    b = char(0x80 + k);
-                    break;
-                }
-            }
-        }
-        out[i] = b;
-    }
-    return out;
-}
 
 [[noreturn]] void outOfBounds()
 {
@@ -578,7 +535,7 @@ struct RowTable
         if (r.buffer == kOwned)
             return owned[r.base][size_t(j)];
         const QByteArrayView v = cellBytes(r, j);
-        return decode1252(v.data(), int(v.size()));
+        return Decode1252(v);
     }
 
     QString key(const Row &r) const
@@ -748,12 +705,12 @@ static void setBatchCell(RowTable &t, Row &r, int j, QByteArrayView text)
 {
     const qsizetype start = offsetIn(t.buffers[0], text);
     if (r.buffer == kOwned) {
-        t.owned[r.base][size_t(j)] = decode1252(text.data(), int(text.size()));
+        t.owned[r.base][size_t(j)] = Decode1252(text);
         return;
     }
     if (!RowTable::placeCell(r, j, start, text.size())) {
         t.own(r);
-        t.owned[r.base][size_t(j)] = decode1252(text.data(), int(text.size()));
+        t.owned[r.base][size_t(j)] = Decode1252(text);
     }
 }
 
@@ -1012,7 +969,7 @@ QByteArrayView ListView::SubItemView(int index, int j) const
     const Row &r = m_model->row(index);
     if (r.buffer != kOwned)
         return m_model->t.cellBytes(r, j);
-    m_model->scratch = encode1252(m_model->t.owned[r.base][size_t(j)]);
+    m_model->scratch = Encode1252Lossy(m_model->t.owned[r.base][size_t(j)]);
     return m_model->scratch;
 }
 

@@ -5,6 +5,8 @@
 // here works on bytes so that an import of a million calls stays a plain scan;
 // texts are decoded only for display.
 
+#include "codepage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -13,15 +15,6 @@
 
 #include <cstring>
 #include <vector>
-
-// --- Windows-1252 -------------------------------------------------------------
-// One character per byte, both ways. The five bytes the code page leaves
-// unassigned (81, 8D, 8F, 90, 9D) stand for the control characters of the same
-// number, as Windows itself decodes them.
-char16_t Char1252ToUnicode(uchar b);
-QString Decode1252(QByteArrayView bytes);
-// False when a character has no byte in the code page; out is then undefined.
-bool Encode1252(QStringView text, QByteArray &out);
 
 // --- The file -------------------------------------------------------------------
 // The whole file is read at opening, in one pass; lines are views into that
