@@ -180,6 +180,7 @@ private slots:
     void timelineStepsGoThroughDisplayHandler();
     void busyPointerWhileReading();
     void badFileIntoOpenPeriod();
+    void failureKeepsValuesReached();
     void badInput_data();
     void badInput();
 
@@ -673,8 +674,43 @@ void tst_importrun::badFileIntoOpenPeriod()
     QCOMPARE(main.ZeitSumme, qint16(0));
 }
 
+void tst_importrun::failureKeepsValuesReached()
+{
+    frmMain main;
+    rulesOff(main);
+
+    // No period open: the window made for the import goes again.
+    quickImport(main, *person, fixture("three_lines_only.txt"));
+    QCOMPARE(person->failures(), 1);
+    QVERIFY(!main.DatenExists());
+    QCOMPARE(main.Von, QDate(2004, 10, 15)); // the provisional period from the pickers
+    QCOMPARE(main.Bis, QDate(2004, 11, 14));
+
+    // The automatic period was taken before the second line failed.
+    quickImport(main, *person,
+                writeFile(*dir, "units.txt",
+                          kHeader + minutesCall(1, 3, "15.01.04") + callLine(2, "0301", "16.01.04", "x", "01:00,00")));
+    QCOMPARE(person->failures(), 2);
+    QCOMPARE(main.Von, QDate(2004, 1, 15));
+    QCOMPARE(main.Bis, QDate(2004, 2, 14));
+    QCOMPARE(main.flOpen, vbFalse);
+
+    // The sum stops at the last minutes it could hold.
+    QByteArray many;
+    for (int i = 1; i <= 331; ++i)
+        many += minutesCall(i, 99);
+    quickImport(main, *person, writeFile(*dir, "many.txt", kHeader + many));
+    QCOMPARE(person->failures(), 3);
+    QCOMPARE(main.ZeitSumme, qint16(330 * 99));
+    QVERIFY(!main.DatenExists());
+}
+
 // Each bad input ends in the general import failure, with an open period
 // before it, and the program goes on: the next import works in a fresh window.
+// A file that shrinks while it is read has no case here: the reader takes the
+// whole file in one read at opening and never goes back to it, so a file cut
+// short during that read gives a shorter list, judged like any other, and a
+// change afterwards reaches nothing.
 void tst_importrun::badInput_data()
 {
     QTest::addColumn<QByteArray>("content"); // written to a file unless path is set
