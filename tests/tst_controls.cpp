@@ -212,7 +212,7 @@ void tst_controls::listColours()
     list.SetForeColor(2, 4, colour);
     list.SetForeColor(1, 6, QBColor(12));
     QCOMPARE(list.ForeColor(2, 0), colour);
-    QCOMPARE(list.ForeColor(2, 0).spec(), colour.spec());
+    QCOMPARE(list.ForeColor(2, 0).rgba64(), colour.rgba64()); // every channel, exactly
     QCOMPARE(list.ForeColor(2, 4), colour);
     QCOMPARE(list.ForeColor(2, 3), QBColor(0));
     QCOMPARE(list.ForeColor(1, 6), QBColor(12));
