@@ -474,6 +474,19 @@ public:
         return id;
     }
 
+    // The set that results from giving every cell of set `from` the colour c.
+    quint16 withRowColour(quint16 from, const QColor &c)
+    {
+        const quint8 ci = colourIndex(c);
+        if (m_rowStep.valid && m_rowStep.from == from && m_rowStep.colour == ci)
+            return m_rowStep.to;
+        ColourSet s;
+        s.fill(ci);
+        const quint16 to = s == m_sets[from] ? from : setId(s);
+        m_rowStep = Step{true, 0, ci, from, to};
+        return to;
+    }
+
     // The set that results from giving cell j of set `from` the colour c.
     quint16 withColour(quint16 from, int j, const QColor &c)
     {
@@ -513,6 +526,7 @@ private:
     std::vector<ColourSet> m_sets;
     QHash<quint64, quint16> m_setIds;
     std::array<Step, 64> m_steps{};
+    Step m_rowStep;
 };
 
 // Rows, their texts and colours: what a list and a batch have in common.
@@ -730,6 +744,43 @@ int ListBatch::Add(qint64 keyNumber, QByteArrayView text)
     return t.rows.size();
 }
 
+int ListBatch::AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7])
+{
+    RowTable &t = d->t;
+    const char *b = t.buffers[0].constData();
+    const qsizetype size = t.buffers[0].size();
+    // The usual case: every cell within one window of the buffer.
+    qsizetype lo = std::numeric_limits<qsizetype>::max(), hi = 0;
+    for (const QByteArrayView &v : cells) {
+        if (v.isEmpty())
+            continue;
+        if (v.data() < b || v.data() + v.size() > b + size)
+            throw VbError("text outside the batch's buffer");
+        const qsizetype start = v.data() - b;
+        lo = std::min(lo, start);
+        hi = std::max(hi, start + v.size());
+    }
+    if (hi == 0 || hi - lo > 255 || lo > qsizetype(std::numeric_limits<quint32>::max())
+        || keyNumber < 0 || keyNumber >= kTextKey) {
+        const int row = Add(keyNumber, cells[0]);
+        for (int j = 1; j < kCells; ++j)
+            SetSubItem(row, j, cells[j]);
+        return row;
+    }
+    Row r;
+    r.base = quint32(lo);
+    r.setKey(keyNumber);
+    r.buffer = 0;
+    r.colours = 0;
+    for (int j = 0; j < kCells; ++j) {
+        const QByteArrayView &v = cells[j];
+        r.cell[2 * j] = v.isEmpty() ? 0 : quint8(v.data() - b - lo);
+        r.cell[2 * j + 1] = quint8(v.size());
+    }
+    t.rows.push_back(r);
+    return t.rows.size();
+}
+
 void ListBatch::SetSubItem(int row, int j, QByteArrayView text)
 {
     if (j < 1 || j > 6 || row < 1 || row > d->t.rows.size())
@@ -744,6 +795,14 @@ void ListBatch::SetForeColor(int row, int j, const QColor &c)
         outOfBounds();
     Row &r = d->t.rows.at(row - 1);
     r.colours = d->t.colours.withColour(r.colours, j, c);
+}
+
+void ListBatch::SetRowForeColor(int row, const QColor &c)
+{
+    if (row < 1 || row > d->t.rows.size())
+        outOfBounds();
+    Row &r = d->t.rows.at(row - 1);
+    r.colours = d->t.colours.withRowColour(r.colours, c);
 }
 
 int ListBatch::Count() const

@@ -54,8 +54,14 @@ public:
     int Add(qint64 keyNumber, QByteArrayView text);
     // j = 1..6: the sub-items; the view must lie inside the buffer.
     void SetSubItem(int row, int j, QByteArrayView text);
+    // Add and SetSubItem for j = 1..6 in one step: cells[0] the first column,
+    // cells[1..6] the sub-items. Fails without adding a row when a non-empty
+    // view lies outside the buffer.
+    int AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7]);
     // j = 0 the row, 1..6 its sub-items.
     void SetForeColor(int row, int j, const QColor &c);
+    // The row and all six sub-items take the colour.
+    void SetRowForeColor(int row, const QColor &c);
     int Count() const;
 
 private:

@@ -351,20 +351,13 @@ void parts(const QString &path, int calls)
                     sink += c.Duration.size() + c.Cost.size();
                     if (upto < Rows)
                         continue;
-                    const int row = batch.Add(daten->NextKeyNumber(), c.Entry);
-                    batch.SetSubItem(row, 1, c.Phone);
-                    batch.SetSubItem(row, 2, c.Date);
-                    batch.SetSubItem(row, 3, c.Time);
-                    batch.SetSubItem(row, 4, c.Units);
-                    batch.SetSubItem(row, 5, c.Duration);
-                    batch.SetSubItem(row, 6, c.Cost);
+                    const QByteArrayView cells[7] = {c.Entry, c.Phone, c.Date, c.Time, c.Units, c.Duration, c.Cost};
+                    const int row = batch.AddRow(daten->NextKeyNumber(), cells);
                     if (upto < Rules)
                         continue;
                     const bool ignored = main.Ignorieren(main.Zeile) == vbTrue;
-                    if (upto >= Grey && ignored) {
-                        for (int j = 0; j <= 6; ++j)
-                            batch.SetForeColor(row, j, grey);
-                    }
+                    if (upto >= Grey && ignored)
+                        batch.SetRowForeColor(row, grey);
                 }
                 main.Zeile = QByteArray();
                 if (upto >= Insert)

@@ -152,9 +152,9 @@ void frmMain::mnuImportTxt_Click()
                     const CallLine call = CutCallLine(line);
                     // A counter of the window's own: a key never repeats, however
                     // quickly imports follow one another.
-                    const int row = batch.Add(daten->NextKeyNumber(), call.Entry);
-                    batch.SetSubItem(row, 1, call.Phone);
-                    batch.SetSubItem(row, 2, call.Date);
+                    const QByteArrayView cells[7] = {call.Entry, call.Phone,    call.Date, call.Time,
+                                                     call.Units, call.Duration, call.Cost};
+                    const int row = batch.AddRow(daten->NextKeyNumber(), cells);
                     if (automaticPeriod) {
                         Von = TextToDate(call.Date);
                         Bis = AddMonths(Von, 1);
@@ -162,15 +162,8 @@ void frmMain::mnuImportTxt_Click()
                         automaticPeriod = false;
                         daten->ShowPeriodHeader(Von, Bis);
                     }
-                    batch.SetSubItem(row, 3, call.Time);
-                    batch.SetSubItem(row, 4, call.Units);
-                    batch.SetSubItem(row, 5, call.Duration);
-                    batch.SetSubItem(row, 6, call.Cost);
-                    if (Ignorieren(Zeile) == vbTrue) {
-                        batch.SetForeColor(row, 0, grey);
-                        for (int j = 1; j <= 6; ++j)
-                            batch.SetForeColor(row, j, grey);
-                    }
+                    if (Ignorieren(Zeile) == vbTrue)
+                        batch.SetRowForeColor(row, grey);
                     if (file.AtEnd())
                         break;
                 }

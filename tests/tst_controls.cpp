@@ -98,6 +98,8 @@ private slots:
     void listBatch_keyRuns();
     void listBatch_decodesWindows1252();
     void listBatch_cellsFarApart();
+    void listBatch_wholeRows_data();
+    void listBatch_wholeRows();
     void listBatch_manyRowsMixedWithAdds_keepsOrder();
     void listView_noSortingNoHeaderClicks();
 
@@ -412,6 +414,80 @@ void tst_controls::listBatch_cellsFarApart()
     QCOMPARE(list.SubItem(1, 2), QStringLiteral("end"));
     QCOMPARE(list.SubItemBytes(1, 3), buffer.mid(300, 300));
     QCOMPARE(list.ForeColor(1, 2), QBColor(7));
+}
+
+void tst_controls::listBatch_wholeRows_data()
+{
+    // Start and length of the seven cells in a 1000-byte buffer; -1 an empty cell.
+    QTest::addColumn<QList<int>>("cells");
+    QTest::addColumn<qint64>("key");
+    QTest::newRow("a call line") << QList<int>{0, 5, 12, 9, 44, 8, 58, 8, 78, 2, 83, 8, 107, 6} << qint64(3);
+    QTest::newRow("empty cells") << QList<int>{-1, 0, 12, 9, -1, 0, 58, 8, -1, 0, 83, 8, -1, 0} << qint64(4);
+    QTest::newRow("all empty") << QList<int>{-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0} << qint64(5);
+    QTest::newRow("first cell empty, far into the buffer")
+        << QList<int>{-1, 0, 700, 9, 720, 8, 730, 8, 740, 2, 750, 8, 760, 6} << qint64(6);
+    QTest::newRow("cells out of order") << QList<int>{200, 5, 12, 9, 44, 8, 0, 8, 100, 2, 150, 8, 30, 6}
+                                        << qint64(7);
+    QTest::newRow("exactly one window") << QList<int>{100, 5, 350, 5, 200, 1, 300, 1, 250, 1, 120, 1, 140, 1}
+                                        << qint64(8);
+    QTest::newRow("one byte too far apart") << QList<int>{100, 5, 351, 5, 200, 1, 300, 1, 250, 1, 120, 1, 140, 1}
+                                            << qint64(9);
+    QTest::newRow("far apart") << QList<int>{400, 6, 0, 5, 900, 3, 300, 300, 10, 1, 20, 1, 30, 1} << qint64(10);
+    QTest::newRow("key as text") << QList<int>{0, 5, 12, 9, 44, 8, 58, 8, 78, 2, 83, 8, 107, 6} << qint64(-2);
+}
+
+// A row added whole and coloured whole is the row built cell by cell.
+void tst_controls::listBatch_wholeRows()
+{
+    QFETCH(QList<int>, cells);
+    QFETCH(qint64, key);
+    QByteArray buffer(1000, ' ');
+    for (int i = 0; i < buffer.size(); ++i)
+        buffer[i] = char(i % 7 == 0 ? '\x80' + i % 31 : 'a' + i % 26);
+    QByteArrayView views[7];
+    for (int j = 0; j < 7; ++j) {
+        if (cells[2 * j] >= 0)
+            views[j] = QByteArrayView(buffer).sliced(cells[2 * j], cells[2 * j + 1]);
+    }
+
+    ListBatch byCell(buffer);
+    ListBatch whole(buffer);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int row = byCell.Add(key + pass, views[0]);
+        for (int j = 1; j < 7; ++j)
+            byCell.SetSubItem(row, j, views[j]);
+        QCOMPARE(whole.AddRow(key + pass, views), row);
+        if (pass == 1) {
+            byCell.SetForeColor(row, 3, QBColor(12));
+            whole.SetForeColor(row, 3, QBColor(12));
+            for (int j = 0; j < 7; ++j)
+                byCell.SetForeColor(row, j, QBColor(7));
+            whole.SetRowForeColor(row, QBColor(7));
+        }
+    }
+    ListView a, b;
+    a.AddBatch(1, byCell);
+    b.AddBatch(1, whole);
+    QCOMPARE(b.Count(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        QCOMPARE(b.Key(i), a.Key(i));
+        for (int j = 0; j < 7; ++j) {
+            QCOMPARE(b.SubItemBytes(i, j), a.SubItemBytes(i, j));
+            QCOMPARE(b.SubItemBytes(i, j), views[j].toByteArray());
+            QCOMPARE(b.ForeColor(i, j), a.ForeColor(i, j));
+        }
+    }
+    QCOMPARE(b.ForeColor(2, 3), QBColor(7));
+    QCOMPARE(b.ForeColor(1, 3), QBColor(0));
+
+    // A cell outside the buffer fails, and no row is added.
+    QByteArrayView bad[7];
+    std::copy(std::begin(views), std::end(views), std::begin(bad));
+    bad[4] = QByteArrayView("elsewhere");
+    ListBatch refused(buffer);
+    QVERIFY(fails([&] { refused.AddRow(1, bad); }));
+    QCOMPARE(refused.Count(), 0);
+    QVERIFY(fails([&] { refused.SetRowForeColor(1, QBColor(7)); }));
 }
 
 // Many rows in chunks: batches and single rows at random places, against a plain list.
