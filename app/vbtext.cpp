@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -239,9 +240,29 @@ void SetTodayForTesting(const QDate &d)
     g_todayOverride = d;
 }
 
+namespace {
+
+// The last text converted and its date: the lines of a call list come in date
+// order, so most lines repeat the date of the line before. A two-digit year is
+// kept with the current year it was read against.
+struct LastDate
+{
+    char text[16];
+    qsizetype size = -1;
+    int currentYear = 0; // 0: a four-digit year, the same whatever the clock says
+    QDate date;
+};
+thread_local LastDate t_lastDate;
+
+} // namespace
+
 QDate TextToDate(QByteArrayView s)
 {
     const QByteArrayView t = trimBlanks(s);
+    LastDate &last = t_lastDate;
+    if (t.size() == last.size && std::memcmp(t.data(), last.text, size_t(t.size())) == 0
+        && (last.currentYear == 0 || last.currentYear == currentYear()))
+        return last.date;
     int part[3] = {0, 0, 0};
     int digits[3] = {0, 0, 0};
     int p = 0;
@@ -263,6 +284,12 @@ QDate TextToDate(QByteArrayView s)
     const QDate d(year, part[1], part[0]);
     if (!d.isValid() || year < 100)
         fail("type mismatch");
+    if (t.size() <= qsizetype(sizeof last.text)) {
+        std::memcpy(last.text, t.data(), size_t(t.size()));
+        last.size = t.size();
+        last.currentYear = digits[2] == 2 ? currentYear() : 0;
+        last.date = d;
+    }
     return d;
 }
 

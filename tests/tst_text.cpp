@@ -23,6 +23,7 @@ private slots:
     void int16Arithmetic();
     void textToDate_data();
     void textToDate();
+    void textToDate_sameTextAgain();
     void dateArithmetic_data();
     void dateArithmetic();
     void palette();
@@ -200,6 +201,27 @@ void tst_text::textToDate()
         QCOMPARE(TextToDate(QByteArrayView(bytes)), expected);
         QCOMPARE(DateToText(expected), expected.toString(QStringLiteral("dd.MM.yyyy")));
     }
+}
+
+// A text converted again gives what a first conversion gives, also once the
+// current year has moved the two-digit window.
+void tst_text::textToDate_sameTextAgain()
+{
+    const QByteArray text("01.01.46");
+    QCOMPARE(TextToDate(QByteArrayView(text)), QDate(1946, 1, 1));
+    QCOMPARE(TextToDate(QByteArrayView(text)), QDate(1946, 1, 1));
+    SetTodayForTesting(QDate(2027, 1, 1));
+    QCOMPARE(TextToDate(QByteArrayView(text)), QDate(2046, 1, 1));
+    QCOMPARE(TextToDate(QByteArrayView(" 01.01.46")), QDate(2046, 1, 1));
+    QCOMPARE(TextToDate(QByteArrayView("01.01.2046")), QDate(2046, 1, 1));
+    SetTodayForTesting(QDate(2026, 12, 31));
+    QCOMPARE(TextToDate(QByteArrayView("01.01.2046")), QDate(2046, 1, 1));
+    QCOMPARE(TextToDate(QByteArrayView(text)), QDate(1946, 1, 1));
+    // A bad text fails every time, whatever came before.
+    QVERIFY_THROWS_EXCEPTION(VbError, TextToDate(QByteArrayView("01.01.4x")));
+    QVERIFY_THROWS_EXCEPTION(VbError, TextToDate(QByteArrayView("01.01.4x")));
+    QVERIFY_THROWS_EXCEPTION(VbError, TextToDate(QByteArrayView("01.01.4")));
+    QCOMPARE(TextToDate(QByteArrayView(text)), QDate(1946, 1, 1));
 }
 
 void tst_text::dateArithmetic_data()
