@@ -65,20 +65,56 @@ const std::vector<QByteArray> &listedPrefixes(QListWidget *list)
     return g_prefixCache->prefixes();
 }
 
-// The digit count of txtShorter. The box hands out the same shared text until
-// it is edited, so the last good conversion is kept with the text it came from.
-qint16 digitCount(const QString &text)
+// The rules' switches and digit count as the options window holds them, read
+// again only after one of its controls has signalled a change: the import asks
+// once per call line, and reading the controls each time would cost more than
+// the rules themselves. A digit count that fails to convert is not kept, so it
+// fails again at the next call.
+class OptionsCache : public QObject
 {
-    static QString lastText;
-    static qint16 lastCount = 0;
-    if (text.isSharedWith(lastText) && text.constData() == lastText.constData()
-        && text.size() == lastText.size())
-        return lastCount;
-    const qint16 count = TextToInt16(text);
-    lastText = text;
-    lastCount = count;
-    return count;
-}
+public:
+    explicit OptionsCache(frmOptions *options)
+        : QObject(options)
+        , m_options(options)
+    {
+        auto dirty = [this] { m_dirty = true; };
+        for (VbCheckBox *box : {options->chkShorter, options->chkBegin, options->chkNoEinh, options->chkOutside})
+            connect(box, &QCheckBox::stateChanged, this, dirty);
+        connect(options->txtShorter, &QLineEdit::textChanged, this, dirty);
+    }
+
+    frmOptions *options() const { return m_options; }
+
+    // The options of the rules, prefixes and period left out.
+    const IgnoreOptions &read()
+    {
+        if (m_dirty) {
+            m_o = IgnoreOptions();
+            m_o.shorter = m_options->chkShorter->Value() == 1;
+            m_o.begin = m_options->chkBegin->Value() == 1;
+            m_o.noUnits = m_options->chkNoEinh->Value() == 1;
+            m_o.outside = m_options->chkOutside->Value() == 1;
+            m_digitsKnown = false;
+            m_dirty = false;
+        }
+        // Only a switched-on rule needs its digit count: a stray text in the box
+        // must not fail every import while the rule is off.
+        if (m_o.shorter && !m_digitsKnown) {
+            m_o.shorterDigits = TextToInt16(m_options->txtShorter->text());
+            m_digitsKnown = true;
+        }
+        return m_o;
+    }
+
+private:
+    frmOptions *m_options;
+    IgnoreOptions m_o;
+    bool m_digitsKnown = false;
+    bool m_dirty = true;
+};
+
+// Lives as a child of the options window, so it goes when that window closes.
+QPointer<OptionsCache> g_optionsCache;
 
 } // namespace
 
@@ -119,19 +155,13 @@ qint16 frmMain::Ignorieren(const QByteArray &VarZeile)
     if (VarZeile.isEmpty())
         return vbFalse;
 
-    // Read afresh for every line, so a change in the options applies to the next.
+    // As the options window holds them now, so a change applies to the next line.
     frmOptions *options = Options();
-    IgnoreOptions o;
-    o.shorter = options->chkShorter->Value() == 1;
-    // Only a switched-on rule needs its digit count: a stray text in the box
-    // must not fail every import while the rule is off.
-    if (o.shorter)
-        o.shorterDigits = digitCount(options->txtShorter->text());
-    o.begin = options->chkBegin->Value() == 1;
+    if (!g_optionsCache || g_optionsCache->options() != options)
+        g_optionsCache = new OptionsCache(options);
+    IgnoreOptions o = g_optionsCache->read();
     if (o.begin)
         o.prefixes = &listedPrefixes(options->lstIgnore);
-    o.noUnits = options->chkNoEinh->Value() == 1;
-    o.outside = options->chkOutside->Value() == 1;
     o.von = Von;
     o.bis = Bis;
     // The call's date comes from the line being imported, the application's Zeile.

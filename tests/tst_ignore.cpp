@@ -303,6 +303,38 @@ void tst_ignore::optionsAreReadAtEachCall()
     QVERIFY_THROWS_EXCEPTION(VbError, judge(line));
     o->chkShorter->SetValue(0);
     QCOMPARE(int(judge(line)), 0);
+
+    // Changes through the controls' own setters, and a user's typing.
+    o->chkNoEinh->setCheckState(Qt::Checked);
+    QCOMPARE(int(judge(line)), -1);
+    o->chkNoEinh->setChecked(false);
+    QCOMPARE(int(judge(line)), 0);
+    o->chkNoEinh->setCheckState(Qt::PartiallyChecked);
+    QCOMPARE(int(judge(line)), 0);
+    o->chkNoEinh->click(); // from greyed to checked
+    QCOMPARE(int(judge(line)), -1);
+    o->chkNoEinh->click();
+    QCOMPARE(int(judge(line)), 0);
+    o->chkShorter->click(); // on, and the box takes typing
+    o->txtShorter->setText(QStringLiteral("2"));
+    QCOMPARE(int(judge(line)), 0);
+    o->txtShorter->selectAll();
+    QTest::keyClicks(o->txtShorter, QStringLiteral("3"));
+    QCOMPARE(o->txtShorter->text(), QStringLiteral("3"));
+    QCOMPARE(int(judge(line)), -1);
+    QTest::keyClick(o->txtShorter, Qt::Key_Backspace);
+    QVERIFY_THROWS_EXCEPTION(VbError, judge(line));
+    QVERIFY_THROWS_EXCEPTION(VbError, judge(line));
+    o->txtShorter->undo();
+    QCOMPARE(int(judge(line)), -1);
+    o->chkShorter->setCheckState(Qt::Unchecked);
+    QCOMPARE(int(judge(line)), 0);
+    o->chkOutside->setChecked(true);
+    QCOMPARE(int(judge(line)), 0);
+    m_main->Bis = QDate(2004, 10, 14);
+    QCOMPARE(int(judge(line)), -1);
+    m_main->Bis = QDate(2004, 10, 31);
+    o->chkOutside->setChecked(false);
 }
 
 void tst_ignore::prefixListChangesApplyToTheNextLine()
