@@ -5,7 +5,6 @@
 #include "vbtext.h"
 
 #include <QAbstractTableModel>
-#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -13,6 +12,8 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -811,21 +812,49 @@ int ListBatch::Count() const
 }
 
 ListView::ListView(QWidget *parent)
-    : QTreeView(parent)
+    : QTableView(parent)
     , m_model(new ListModel(this))
 {
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
     setSortingEnabled(false);
-    setAllColumnsShowFocus(true);
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
-    header()->setSectionsClickable(false);
-    header()->setSectionsMovable(false);
-    header()->setSortIndicatorShown(false);
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView *columns = horizontalHeader();
+    columns->setSectionsClickable(false);
+    columns->setSectionsMovable(false);
+    columns->setSortIndicatorShown(false);
+    columns->setHighlightSections(false);
+    columns->setStretchLastSection(true);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    updateRowHeight();
+}
+
+// Every row as high as a line of text in a cell, the height a report list
+// gives its rows.
+void ListView::updateRowHeight()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setDefaultSectionSize(std::max(1, height));
+}
+
+void ListView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateRowHeight();
 }
 
 ListView::~ListView()
@@ -1058,38 +1087,6 @@ QColor ListView::ForeColor(int index, int j) const
 ListModel *ListView::listModel() const
 {
     return m_model;
-}
-
-// QTreeView looks a changed row up among all its rows, a second for a row far
-// from the shown ones in a list of a million; rows off the screen need no repaint.
-void ListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
-{
-    if (rowsOnScreen(topLeft.row(), bottomRight.row())) {
-        QTreeView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-#if QT_CONFIG(accessibility)
-    if (QAccessible::isActive()) {
-        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
-        event.setFirstRow(topLeft.row());
-        event.setFirstColumn(topLeft.column());
-        event.setLastRow(bottomRight.row());
-        event.setLastColumn(bottomRight.column());
-        QAccessible::updateAccessibility(&event);
-    }
-#endif
-}
-
-bool ListView::rowsOnScreen(int first, int last) const
-{
-    if (!isVisible())
-        return false;
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    if (!top.isValid())
-        return true; // nothing laid out yet, or a short list: let the view decide
-    const int height = std::max(1, rowHeight(top));
-    const int shown = viewport()->height() / height + 2;
-    return last >= top.row() - 1 && first <= top.row() + shown;
 }
 
 // --- Progress bar ------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -70,12 +70,19 @@ private:
     std::unique_ptr<Data> d;
 };
 
-class ListView : public QTreeView
+// A report list: a header with the columns and rows of uniform height, whole
+// rows selected, no grid, no row numbers. A table view, which keeps nothing per
+// row for its layout; a tree view builds layout data for every row at its first
+// paint, tens of bytes a row.
+class ListView : public QTableView
 {
     Q_OBJECT
 public:
     explicit ListView(QWidget *parent = nullptr);
     ~ListView() override;
+
+    // The column header.
+    QHeaderView *header() const { return horizontalHeader(); }
 
     void AddColumn(const QString &key, const QString &header, int widthTwips);
     int ColumnCount() const;
@@ -105,11 +112,10 @@ public:
     ListModel *listModel() const;
 
 protected:
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                     const QList<int> &roles = QList<int>()) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    bool rowsOnScreen(int first, int last) const;
+    void updateRowHeight();
     ListModel *m_model;
 };
 

@@ -572,7 +572,11 @@ void tst_controls::listView_noSortingNoHeaderClicks()
     QCOMPARE(list.ColumnKey(2), QStringLiteral("colB"));
     QCOMPARE(list.columnWidth(0), 100);
     QCOMPARE(list.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("B"));
-    QVERIFY(list.uniformRowHeights());
+    // Rows of one fixed height that holds a line of text, no row numbers.
+    QVERIFY(list.verticalHeader()->isHidden());
+    QCOMPARE(list.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(list.rowHeight(1), list.rowHeight(0));
+    QVERIFY(list.rowHeight(0) >= list.fontMetrics().height());
     QVERIFY(!list.isSortingEnabled());
     QHeaderView *header = list.header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
