@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -72,30 +73,67 @@ constexpr CallFieldSpan CallFieldSpanOf(CallField f)
     return {1, 0};
 }
 
+// The bytes p[b, e) without leading and trailing blanks. Eight bytes are
+// looked at in one step: a blank-filled word is skipped whole, and in any other
+// the first or last non-blank byte is found by counting zero bits.
+inline QByteArrayView TrimBlankBytes(const char *p, qsizetype b, qsizetype e)
+{
+    constexpr quint64 blanks = 0x2020202020202020ull;
+    quint64 w;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (;;) {
+            if (e - b < 8) {
+                while (b < e && p[b] == ' ')
+                    ++b;
+                break;
+            }
+            std::memcpy(&w, p + b, 8);
+            w ^= blanks;
+            if (w != 0) {
+                b += std::countr_zero(w) / 8;
+                break;
+            }
+            b += 8;
+        }
+        for (;;) {
+            if (e - b < 8) {
+                while (e > b && p[e - 1] == ' ')
+                    --e;
+                break;
+            }
+            std::memcpy(&w, p + e - 8, 8);
+            w ^= blanks;
+            if (w != 0) {
+                e -= std::countl_zero(w) / 8;
+                break;
+            }
+            e -= 8;
+        }
+    } else {
+        while (b < e && p[b] == ' ')
+            ++b;
+        while (e - b >= 8) {
+            std::memcpy(&w, p + e - 8, 8);
+            if (w != blanks)
+                break;
+            e -= 8;
+        }
+        while (e > b && p[e - 1] == ' ')
+            --e;
+    }
+    return QByteArrayView(p + b, e - b);
+}
+
 // The field's bytes, trimmed of blanks; a line ending before the field gives an
 // empty view, one ending inside it what is there.
 inline QByteArrayView CallFieldBytes(QByteArrayView line, CallField f)
 {
     const CallFieldSpan span = CallFieldSpanOf(f);
-    qsizetype b = span.start - 1;
+    const qsizetype b = span.start - 1;
     if (b >= line.size())
         return {};
-    qsizetype e = qMin<qsizetype>(b + span.length, line.size());
-    const char *p = line.data();
-    while (b < e && p[b] == ' ')
-        ++b;
-    // Phone numbers leave most of their 30 bytes blank: skip blanks eight at a time.
-    constexpr quint64 blanks = 0x2020202020202020ull;
-    while (e - b >= 8) {
-        quint64 w;
-        std::memcpy(&w, p + e - 8, 8);
-        if (w != blanks)
-            break;
-        e -= 8;
-    }
-    while (e > b && p[e - 1] == ' ')
-        --e;
-    return QByteArrayView(p + b, e - b);
+    const qsizetype e = qMin<qsizetype>(b + span.length, line.size());
+    return TrimBlankBytes(line.data(), b, e);
 }
 
 // The trimmed field decoded for display.

@@ -177,10 +177,11 @@ void tst_calllist::fieldCutsAgreeWithSubText()
     const char alphabet[] = {' ', ' ', ' ', ' ', '0', 'a', '\x80', '\0'};
     const CallField all[] = {CallField::Entry, CallField::Phone,    CallField::Date, CallField::Time,
                              CallField::Units, CallField::Duration, CallField::Cost};
-    for (int round = 0; round < 5000; ++round) {
+    for (int round = 0; round < 10000; ++round) {
         QByteArray line(int(rng.bounded(130)), ' ');
+        // Every other line mostly blank, with long runs of blanks.
         for (char &c : line)
-            c = alphabet[rng.bounded(int(sizeof alphabet))];
+            c = round % 2 && rng.bounded(8) ? ' ' : alphabet[rng.bounded(int(sizeof alphabet))];
         for (CallField f : all) {
             const CallFieldSpan span = CallFieldSpanOf(f);
             const QByteArrayView expected = TrimText(SubText(QByteArrayView(line), span.start, span.length));
