@@ -166,6 +166,19 @@ qint16 RoundToInt16(double v)
 
 qint16 TextToInt16(QByteArrayView s)
 {
+    // One to four digits and nothing else, the common case of a call list's field.
+    if (s.size() >= 1 && s.size() <= 4) {
+        int v = 0;
+        qsizetype i = 0;
+        for (; i < s.size(); ++i) {
+            const unsigned d = unsigned(s[i]) - '0';
+            if (d > 9)
+                break;
+            v = v * 10 + int(d);
+        }
+        if (i == s.size())
+            return qint16(v);
+    }
     const QByteArrayView t = trimBlanks(s);
     int v = 0;
     if (plainInt(t, v)) {
@@ -243,14 +256,31 @@ void SetTodayForTesting(const QDate &d)
 namespace {
 
 // The last text converted and its date: the lines of a call list come in date
-// order, so most lines repeat the date of the line before. A two-digit year is
-// kept with the current year it was read against.
+// order, so most lines repeat the date of the line before. The text is kept as
+// it was given, blanks and all, so that a repeat is found before any work; a
+// two-digit year is kept with the current year it was read against.
 struct LastDate
 {
     char text[16];
     qsizetype size = -1;
     int currentYear = 0; // 0: a four-digit year, the same whatever the clock says
     QDate date;
+
+    bool holds(QByteArrayView s) const
+    {
+        if (s.size() != size)
+            return false;
+        if (size == 8) { // "01.10.04", the call list's form
+            quint64 a, b;
+            std::memcpy(&a, s.data(), 8);
+            std::memcpy(&b, text, 8);
+            if (a != b)
+                return false;
+        } else if (std::memcmp(s.data(), text, size_t(size)) != 0) {
+            return false;
+        }
+        return currentYear == 0 || currentYear == ::currentYear();
+    }
 };
 thread_local LastDate t_lastDate;
 
@@ -258,11 +288,10 @@ thread_local LastDate t_lastDate;
 
 QDate TextToDate(QByteArrayView s)
 {
-    const QByteArrayView t = trimBlanks(s);
     LastDate &last = t_lastDate;
-    if (t.size() == last.size && std::memcmp(t.data(), last.text, size_t(t.size())) == 0
-        && (last.currentYear == 0 || last.currentYear == currentYear()))
+    if (last.holds(s))
         return last.date;
+    const QByteArrayView t = trimBlanks(s);
     int part[3] = {0, 0, 0};
     int digits[3] = {0, 0, 0};
     int p = 0;
@@ -284,9 +313,9 @@ QDate TextToDate(QByteArrayView s)
     const QDate d(year, part[1], part[0]);
     if (!d.isValid() || year < 100)
         fail("type mismatch");
-    if (t.size() <= qsizetype(sizeof last.text)) {
-        std::memcpy(last.text, t.data(), size_t(t.size()));
-        last.size = t.size();
+    if (s.size() > 0 && s.size() <= qsizetype(sizeof last.text)) {
+        std::memcpy(last.text, s.data(), size_t(s.size()));
+        last.size = s.size();
         last.currentYear = digits[2] == 2 ? currentYear() : 0;
         last.date = d;
     }

@@ -95,6 +95,11 @@ void tst_text::textToInt16_data()
     QTest::newRow("letters") << "x" << true << 0;
     QTest::newRow("digits and letters") << "01a" << true << 0;
     QTest::newRow("two numbers") << "1 2" << true << 0;
+    QTest::newRow("zero") << "0" << false << 0;
+    QTest::newRow("four digits") << "9999" << false << 9999;
+    QTest::newRow("a blank after") << "5 " << false << 5;
+    QTest::newRow("plus sign") << "+5" << false << 5;
+    QTest::newRow("byte above 7F") << "1\u00e4" << true << 0;
 }
 
 void tst_text::textToInt16()
