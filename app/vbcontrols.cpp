@@ -27,6 +27,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 int Twips(int twips)
 {
     return qRound(twips / 15.0);
@@ -209,9 +213,56 @@ public:
 private:
     struct Chunk
     {
-        std::unique_ptr<Row[]> rows;
+        std::shared_ptr<void> memory; // what the rows lie in, shared by the chunks of one block
+        Row *rows = nullptr;
         int count = 0;
     };
+
+    // A store of more than a few chunks takes them from blocks of 2 MB in large
+    // pages: written for the first time in pages of 4 KB, the rows of a big
+    // import would cost one page fault per 146 rows, most of the time of adding
+    // them. A block goes when the last chunk cut from it goes.
+    static constexpr int kSmallChunks = 4;
+    static constexpr size_t kBlock = size_t(2) << 20;
+    static constexpr int kChunksPerBlock = int(kBlock / (sizeof(Row) * kChunk));
+
+    Row *newChunk(std::shared_ptr<void> &memory)
+    {
+#ifdef Q_OS_LINUX
+        if (m_chunks.size() >= size_t(kSmallChunks)) {
+            if (!m_block || m_blockUsed == kChunksPerBlock) {
+                m_block = largePageBlock();
+                m_blockUsed = 0;
+            }
+            if (m_block) {
+                memory = m_block;
+                return static_cast<Row *>(m_block.get()) + size_t(m_blockUsed++) * kChunk;
+            }
+        }
+#endif
+        Row *rows = std::make_unique_for_overwrite<Row[]>(kChunk).release();
+        memory = std::shared_ptr<void>(rows, [](void *p) { delete[] static_cast<Row *>(p); });
+        return rows;
+    }
+
+#ifdef Q_OS_LINUX
+    // 2 MB aligned to 2 MB, marked for large pages; null when the system refuses.
+    static std::shared_ptr<void> largePageBlock()
+    {
+        void *p = mmap(nullptr, 2 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return {};
+        const quintptr start = quintptr(p);
+        const quintptr aligned = (start + kBlock - 1) & ~quintptr(kBlock - 1);
+        if (aligned > start)
+            munmap(p, aligned - start);
+        if (start + 2 * kBlock > aligned + kBlock)
+            munmap(reinterpret_cast<void *>(aligned + kBlock), start + 2 * kBlock - aligned - kBlock);
+        void *block = reinterpret_cast<void *>(aligned);
+        madvise(block, kBlock, MADV_HUGEPAGE);
+        return std::shared_ptr<void>(block, [](void *b) { munmap(b, kBlock); });
+    }
+#endif
 
     // The chunk holding row i (0 <= i < size); remembered, since the view and the
     // totals walk the rows in order.
@@ -229,7 +280,7 @@ private:
     void insertChunk(size_t at)
     {
         Chunk c;
-        c.rows = std::make_unique_for_overwrite<Row[]>(kChunk);
+        c.rows = newChunk(c.memory);
         m_chunks.insert(m_chunks.begin() + ptrdiff_t(at), std::move(c));
         m_starts.resize(m_chunks.size());
         renumber(at);
@@ -242,7 +293,7 @@ private:
         Chunk &from = m_chunks[c];
         Chunk &to = m_chunks[c + 1];
         to.count = from.count - k;
-        std::memcpy(to.rows.get(), &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
+        std::memcpy(to.rows, &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
         from.count = k;
         renumber(c);
     }
@@ -257,6 +308,8 @@ private:
     }
 
     std::vector<Chunk> m_chunks;
+    std::shared_ptr<void> m_block; // the block new chunks are cut from
+    int m_blockUsed = 0;
     std::vector<int> m_starts; // index of each chunk's first row
     int m_size = 0;
     mutable int m_last = 0;
