@@ -1137,6 +1137,13 @@ QColor ListView::ForeColor(int index, int j) const
     return m_model->t.colours.colour(r.colours, j);
 }
 
+bool ListView::IsForeColor(int index, int j, const QColor &c) const
+{
+    checkCell(j);
+    const Row &r = m_model->row(index);
+    return m_model->t.colours.colour(r.colours, j) == c;
+}
+
 ListModel *ListView::listModel() const
 {
     return m_model;

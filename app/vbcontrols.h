@@ -108,6 +108,8 @@ public:
     QByteArrayView SubItemView(int index, int j) const;
     void SetForeColor(int index, int j, const QColor &c); // j = 0 row, 1..6
     QColor ForeColor(int index, int j = 0) const;
+    // ForeColor(index, j) == c, without building the colour: the totals' test.
+    bool IsForeColor(int index, int j, const QColor &c) const;
 
     ListModel *listModel() const;
 

@@ -365,7 +365,7 @@ void parts(const QString &path, int calls)
                 if (upto >= Sum) {
                     ListView *list = daten->lvwGespr;
                     for (int i = 1; i <= list->Count(); ++i) {
-                        if (list->ForeColor(i) != grey)
+                        if (!list->IsForeColor(i, 0, grey))
                             sink += CallMinutes(list->SubItemView(i, 5));
                     }
                 }

@@ -175,7 +175,7 @@ void frmMain::mnuImportTxt_Click()
             ListView *list = daten->lvwGespr;
             const int rows = list->Count();
             for (int i = 1; i <= rows; ++i) {
-                if (list->ForeColor(i) == grey)
+                if (list->IsForeColor(i, 0, grey))
                     continue;
                 ZeitSumme = AddInt16(ZeitSumme, CallMinutes(list->SubItemView(i, 5)));
             }

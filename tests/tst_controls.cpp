@@ -220,6 +220,16 @@ void tst_controls::listColours()
     QCOMPARE(list.ForeColor(1, 6), QBColor(12));
     QCOMPARE(list.ForeColor(1, 0), QBColor(0));
     QCOMPARE(list.model()->index(1, 4).data(Qt::ForegroundRole).value<QColor>(), colour);
+    for (int i = 1; i <= 2; ++i) {
+        for (int j = 0; j <= 6; ++j) {
+            QCOMPARE(list.IsForeColor(i, j, colour), list.ForeColor(i, j) == colour);
+            QCOMPARE(list.IsForeColor(i, j, QBColor(0)), list.ForeColor(i, j) == QBColor(0));
+        }
+    }
+    QVERIFY(list.IsForeColor(2, 4, colour));
+    QVERIFY(!list.IsForeColor(2, 3, colour));
+    QVERIFY(fails([&] { list.IsForeColor(3, 0, colour); }));
+    QVERIFY(fails([&] { list.IsForeColor(1, 7, colour); }));
 
     // The same through a batch.
     QByteArray buffer("xyz");
