@@ -124,19 +124,6 @@ qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const Ignore
         return vbFalse;
     qint16 result = vbFalse;
 
-    const QByteArrayView phone = CallFieldBytes(line, CallField::Phone);
-    if (o.shorter && phone.size() <= o.shorterDigits)
-        result = vbTrue;
-
-    if (o.begin && o.prefixes) {
-        for (const QByteArray &prefix : *o.prefixes) {
-            if (StartsWithPrefix(phone, prefix)) {
-                result = vbTrue;
-                break;
-            }
-        }
-    }
-
     // Converted for every line: a bad field fails the import even when no
     // rule is switched on.
     const qint16 units = TextToInt16(CallFieldBytes(line, CallField::Units));
@@ -147,7 +134,22 @@ qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const Ignore
     if (BetweenDates(o.von, o.bis, date) == vbFalse && o.outside)
         result = vbTrue;
 
-    return result;
+    // The number's rules cannot fail, so they need not be asked once another
+    // rule has matched.
+    if (result == vbTrue)
+        return result;
+
+    const QByteArrayView phone = CallFieldBytes(line, CallField::Phone);
+    if (o.shorter && phone.size() <= o.shorterDigits)
+        return vbTrue;
+
+    if (o.begin && o.prefixes) {
+        for (const QByteArray &prefix : *o.prefixes) {
+            if (StartsWithPrefix(phone, prefix))
+                return vbTrue;
+        }
+    }
+    return vbFalse;
 }
 
 qint16 frmMain::Ignorieren(const QByteArray &VarZeile)

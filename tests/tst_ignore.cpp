@@ -57,6 +57,7 @@ private slots:
     void failures_data();
     void failures();
     void emptyLineLooksAtNothing();
+    void matchingRulesDoNotHideBadFields();
     void dateComesFromTheImportedLine();
     void optionsAreReadAtEachCall();
     void prefixListChangesApplyToTheNextLine();
@@ -263,6 +264,29 @@ void tst_ignore::failures()
         QVERIFY_THROWS_EXCEPTION(VbError, judge(line));
     else
         QCOMPARE(int(judge(line)), 0);
+}
+
+// Whichever rules match, a bad unit count or date still fails the line.
+void tst_ignore::matchingRulesDoNotHideBadFields()
+{
+    Rules r;
+    r.shorter = 1;
+    r.shorterText = QStringLiteral("20");
+    r.begin = 1;
+    r.prefixes = QStringList{QStringLiteral("0")};
+    r.noUnits = 1;
+    r.outside = 1;
+    apply(r);
+    QCOMPARE(int(judge(callLine("030", "0", "01.11.04"))), -1);
+    QVERIFY_THROWS_EXCEPTION(VbError, judge(callLine("030", "x", "15.10.04")));
+    QVERIFY_THROWS_EXCEPTION(VbError, judge(callLine("030", "0", "32.10.04")));
+    QVERIFY_THROWS_EXCEPTION(VbError, judge(callLine("030", "1", "")));
+    // Each number rule alone, with the other rules not matching.
+    QCOMPARE(int(judge(callLine("0301234567890123456789", "1", "15.10.04"))), -1);
+    r.begin = 0;
+    apply(r);
+    QCOMPARE(int(judge(callLine("0301234567890123456789", "1", "15.10.04"))), 0);
+    QCOMPARE(int(judge(callLine("0301", "1", "15.10.04"))), -1);
 }
 
 void tst_ignore::emptyLineLooksAtNothing()
