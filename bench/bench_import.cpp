@@ -238,6 +238,9 @@ QByteArray makeCallList(int calls, quint64 seed)
 
 // --- Measurements ---------------------------------------------------------------
 
+// From the start of the process to its end, best of three on the file just
+// written (so in the page cache): wc's own start-up, about 1.5 ms of 15 to 20
+// here, is part of what it takes to count the lines.
 double wcLines(const QString &path, qint64 &lines)
 {
     double best = 1e9;
