@@ -29,6 +29,8 @@
 // The rules come from a settings file written before the program starts, as an
 // earlier session would have left it.
 
+#include "benchmemory.h"
+
 #include "application.h"
 #include "calllist.h"
 #include "frmDaten.h"
@@ -53,38 +55,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
-
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-void giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 void settle()
 {
@@ -380,7 +352,7 @@ void parts(const QString &path, int calls)
             best[upto] = std::min(best[upto], timer.nsecsElapsed() / 1e9);
             main.CloseDaten();
             settle();
-            giveBackFreedMemory();
+            BenchMemory::GiveBackFreedMemory();
         }
     }
     std::printf("  where the time goes (each step measured with those before it, best of two):\n");
@@ -405,14 +377,14 @@ bool importRun(const QString &path, int calls, Figures &f)
     auto *main = new frmMain;
     main->showMaximized();
     settle();
-    giveBackFreedMemory();
-    const qint64 rssBefore = statusKb("VmRSS");
-    resetPeak();
+    BenchMemory::GiveBackFreedMemory();
+    const qint64 rssBefore = BenchMemory::StatusKb("VmRSS");
+    BenchMemory::ResetPeak();
 
     f.first = timeImport(main->mnuQuick);
-    giveBackFreedMemory();
-    const qint64 rssAfter = statusKb("VmRSS");
-    const qint64 peak = statusKb("VmHWM");
+    BenchMemory::GiveBackFreedMemory();
+    const qint64 rssAfter = BenchMemory::StatusKb("VmRSS");
+    const qint64 peak = BenchMemory::StatusKb("VmHWM");
     if (person.failures || person.questions || !main->DatenExists() || main->Daten()->lvwGespr->Count() != calls) {
         std::printf("THE IMPORT FAILED (%d failures, %d questions)\n", person.failures, person.questions);
         return false;
@@ -441,7 +413,7 @@ bool importRun(const QString &path, int calls, Figures &f)
                 f.second.run, f.second.paint, f.close);
     delete main;
     settle();
-    giveBackFreedMemory();
+    BenchMemory::GiveBackFreedMemory();
     return true;
 }
 
@@ -456,7 +428,7 @@ bool benchSize(int calls, const QTemporaryDir &dir, const QString &wcPath)
             return false;
         }
     }
-    giveBackFreedMemory();
+    BenchMemory::GiveBackFreedMemory();
     const qint64 fileBytes = QFileInfo(path).size();
     std::printf("\n%d calls, %.1f MB\n", calls, fileBytes / 1e6);
 

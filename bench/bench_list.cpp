@@ -9,6 +9,8 @@
 // before the first batch) over the empty shown list, per row of the first
 // batch, the call lines' own bytes included.
 
+#include "benchmemory.h"
+
 #include "application.h"
 #include "vbcontrols.h"
 #include "vbtext.h"
@@ -20,33 +22,10 @@
 #include <QWidget>
 
 #include <cstdio>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Field starts and lengths (1-based) of a call line.
 constexpr int kFields[7][2] = {{1, 11}, {13, 30}, {45, 8}, {59, 8}, {76, 5}, {84, 16}, {105, 8}};
@@ -167,15 +146,15 @@ int main(int argc, char *argv[])
         std::printf("run %d\n", run);
         auto *w = new Window;
         ListView *list = w->list;
-        const qint64 rssBefore = statusKb("VmRSS");
-        resetPeak();
+        const qint64 rssBefore = BenchMemory::StatusKb("VmRSS");
+        BenchMemory::ResetPeak();
         if (first.isEmpty())
             first = makeLines(rows, 1); // the file's bytes count, the time to make them does not
         const Times t1 = importBatch(list, first, rows, 1);
         print("first batch:", t1);
         if (run == 1) {
-            const qint64 rssAfter = statusKb("VmRSS");
-            const qint64 hwm = statusKb("VmHWM");
+            const qint64 rssAfter = BenchMemory::StatusKb("VmRSS");
+            const qint64 hwm = BenchMemory::StatusKb("VmHWM");
             std::printf("  memory per row: retained %.0f bytes, peak %.0f bytes (targets 200 and 250; the line 114)\n",
                         double(rssAfter - rssBefore) * 1024.0 / rows, double(hwm - rssBefore) * 1024.0 / rows);
 
@@ -222,7 +201,7 @@ int main(int argc, char *argv[])
         const double tDestroy = timer.nsecsElapsed() / 1e9;
         delete w;
 #ifdef __GLIBC__
-        malloc_trim(0); // the next run starts from fresh memory, as a new program would
+        BenchMemory::GiveBackFreedMemory(); // the next run starts from fresh memory, as a new program would
 #endif
         std::printf("  closing the window of %d rows: %.3f s\n", 2 * rows, tDestroy);
         std::printf("  second against first: %.2f\n", t2.total() / t1.total());

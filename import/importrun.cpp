@@ -126,7 +126,6 @@ void frmMain::mnuImportTxt_Click()
             file.Open(path);
             for (int header = 0; header < 3; ++header)
                 file.ReadLine();
-            int n = 0;
 
             frmDaten *daten = Daten();
             daten->barZeitraum->setVisible(true);
@@ -144,7 +143,6 @@ void frmMain::mnuImportTxt_Click()
             {
                 BorrowedLine zeile(Zeile);
                 for (;;) {
-                    ++n;
                     const QByteArrayView line = file.ReadLine();
                     zeile.set(line);
                     if (Zeile.isEmpty())
