@@ -8,7 +8,7 @@ mode=${1:-run}
 jobs=$(nproc)
 
 runtime_packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev)
-test_packages=(xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3-pyatspi clang libclang-rt-14-dev)
+test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
