@@ -208,7 +208,8 @@ double TextToDouble(const QString &s)
 {
     bool ok = false;
     const double v = german().toDouble(TrimText(s), &ok);
-    if (!ok)
+    // Qt also reads "nan" and "inf"; they are words, not numbers.
+    if (!ok || !std::isfinite(v))
         fail("type mismatch");
     return v;
 }

@@ -128,6 +128,8 @@ void tst_text::textToDouble_data()
     QTest::newRow("negative") << "-3" << false << -3.0;
     QTest::newRow("letters") << "01a" << true << 0.0;
     QTest::newRow("empty") << "" << true << 0.0;
+    QTest::newRow("not a number") << "nan" << true << 0.0;
+    QTest::newRow("infinity") << "-inf" << true << 0.0;
 }
 
 void tst_text::textToDouble()
