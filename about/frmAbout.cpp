@@ -12,7 +12,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,19 +30,6 @@ const QString gREGVALSYSINFOLOC = QStringLiteral("MSINFO");
 
 const QColor LightBand(255, 255, 240);
 
-// Arial where the system has it, else a sans-serif family with its measures.
-QString ArialFamily()
-{
-    const QStringList families = QFontDatabase::families();
-    for (const char *name : {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}) {
-        const QString family = QString::fromLatin1(name);
-        if (families.contains(family, Qt::CaseInsensitive))
-            return family;
-    }
-    QFont f;
-    f.setStyleHint(QFont::SansSerif);
-    return f.defaultFamily();
-}
 
 void SetBackColor(QWidget *w, const QColor &c)
 {
@@ -89,7 +75,8 @@ frmAbout::frmAbout(frmMain &main, QWidget *owner)
     setFont(f);
     setFixedSize(Twips(6600), Twips(4380));
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    move((screen ? screen->geometry().topLeft() : QPoint()) + QPoint(Twips(2340), Twips(1935)));
+    // The client area stands at a fixed place on the screen, not centred.
+    setGeometry(TwipsRect(2340, 1935, 6600, 4380).translated(screen ? screen->geometry().topLeft() : QPoint()));
 
     buildControls();
     Form_Load();
@@ -126,9 +113,7 @@ void frmAbout::buildControls()
     lblF->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     SetBackColor(lblF, QColor(0, 0, 128));
     SetForeColor(lblF, QColor(255, 255, 192));
-    QFont fF(ArialFamily());
-    fF.setPointSizeF(15.75);
-    lblF->setFont(fF);
+    lblF->setFont(ArialLikeFont(15.75));
     lblF->setVisible(false);
 
     lblG = label("lblG", 240, 1980, 6135, 615);

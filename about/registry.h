@@ -17,7 +17,6 @@ using RegHandle = quintptr;
 // Named apart from <windows.h>'s macros, which would replace the usual names.
 constexpr qint32 RegHKeyLocalMachine = qint32(0x80000002);
 constexpr quint32 RegKeyRead = 0x20019;     // read control, query value, enumerate, notify
-constexpr quint32 RegKeyAllAccess = 0x2003F; // also set value, create sub-key, create link
 constexpr quint32 RegSz = 1;
 constexpr quint32 RegDword = 4;
 constexpr long RegErrorSuccess = 0;
