@@ -12,6 +12,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,6 +31,19 @@ const QString gREGVALSYSINFOLOC = QStringLiteral("MSINFO");
 
 const QColor LightBand(255, 255, 240);
 
+// Arial where the system has it, else a sans-serif family with its measures.
+QString ArialFamily()
+{
+    const QStringList families = QFontDatabase::families();
+    for (const char *name : {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}) {
+        const QString family = QString::fromLatin1(name);
+        if (families.contains(family, Qt::CaseInsensitive))
+            return family;
+    }
+    QFont f;
+    f.setStyleHint(QFont::SansSerif);
+    return f.defaultFamily();
+}
 
 void SetBackColor(QWidget *w, const QColor &c)
 {
@@ -113,7 +127,9 @@ void frmAbout::buildControls()
     lblF->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     SetBackColor(lblF, QColor(0, 0, 128));
     SetForeColor(lblF, QColor(255, 255, 192));
-    lblF->setFont(ArialLikeFont(15.75));
+    QFont fF(ArialFamily());
+    fF.setPointSizeF(15.75);
+    lblF->setFont(fF);
     lblF->setVisible(false);
 
     lblG = label("lblG", 240, 1980, 6135, 615);

@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QHash>
 #include <QHeaderView>
 #include <QStyle>
@@ -50,24 +49,6 @@ QRect TwipsRect(int left, int top, int width, int height)
 void PlaceTwips(QWidget *w, int left, int top, int width, int height)
 {
     w->setGeometry(TwipsRect(left, top, width, height));
-}
-
-QFont ArialLikeFont(qreal pointSize)
-{
-    static const QString family = [] {
-        const QStringList installed = QFontDatabase::families();
-        for (const char *name : {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}) {
-            const QString f = QString::fromLatin1(name);
-            if (installed.contains(f, Qt::CaseInsensitive))
-                return f;
-        }
-        QFont f;
-        f.setStyleHint(QFont::SansSerif);
-        return f.defaultFamily();
-    }();
-    QFont font(family);
-    font.setPointSizeF(pointSize);
-    return font;
 }
 
 void SetForeColor(QWidget *w, const QColor &c)

@@ -10,7 +10,6 @@
 #include <QColor>
 #include <QDate>
 #include <QDateEdit>
-#include <QFont>
 #include <QProgressBar>
 #include <QRect>
 #include <QString>
@@ -29,10 +28,6 @@ int Twips(int twips);
 int PixelsToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);
 void PlaceTwips(QWidget *w, int left, int top, int width, int height);
-
-// The windows were laid out for Arial-like measures: Arial where the system has
-// it, else the first family with its measures that exists, else the sans-serif default.
-QFont ArialLikeFont(qreal pointSize);
 
 // Text colour of a label or other widget, read back exactly as set.
 void SetForeColor(QWidget *w, const QColor &c);

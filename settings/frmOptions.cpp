@@ -28,6 +28,17 @@ namespace {
 const QString TooltipShorter = QStringLiteral(
     "Gibt an, dass Gespräche mit Nummern kürzer als X Ziffern ignoriert werden (z.B. wegen Fehlern in PhoneMaster).");
 
+// The captions were laid out for an 8-point sans-serif font of narrow measures:
+// Arial, or a family with its measures that the system puts in its place.
+QFont dialogFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
 
 // Frames and labels never take the focus; the others follow one another in the given order.
 void setTabChain(std::initializer_list<QWidget *> widgets)
@@ -50,7 +61,7 @@ frmOptions::frmOptions(frmMain &main)
     , m_main(main)
 {
     setWindowTitle(QStringLiteral("Programmeinstellungen"));
-    setFont(ArialLikeFont(8.25)); // the captions were laid out for its narrow measures
+    setFont(dialogFont());
     setFixedSize(Twips(7920), Twips(5235));
 
     Frame1 = new QGroupBox(QStringLiteral("Tarifauswahl"), this);
