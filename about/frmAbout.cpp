@@ -1,12 +1,12 @@
-#include "frmAbout.h"
+#include "about/frmAbout.h"
 
-#include "frmMain.h"
-#include "pictures.h"
-#include "registry.h"
-#include "sysinfo.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "about/registry.h"
+#include "about/sysinfo.h"
+#include "app/frmMain.h"
+#include "app/pictures.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QDesktopServices>
 #include <QDrag>

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "about/registry.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "sysinfo.h"
+#include "about/sysinfo.h"
 
-#include "vbtext.h"
+#include "vb/text.h"
 
 #include <QStandardPaths>
 

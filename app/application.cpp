@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "pictures.h"
+#include "app/pictures.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

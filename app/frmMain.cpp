@@ -1,10 +1,10 @@
-#include "frmMain.h"
+#include "app/frmMain.h"
 
-#include "frmAbout.h"
-#include "frmDaten.h"
-#include "frmNeu.h"
-#include "frmOptions.h"
-#include "vbtext.h"
+#include "about/frmAbout.h"
+#include "period/frmDaten.h"
+#include "period/frmNeu.h"
+#include "settings/frmOptions.h"
+#include "vb/text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

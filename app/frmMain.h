@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vbcontrols.h"
+#include "vb/listview.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,5 +1,5 @@
-#include "application.h"
-#include "frmMain.h"
+#include "app/application.h"
+#include "app/frmMain.h"
 
 #include <QApplication>
 

@@ -31,13 +31,13 @@
 
 #include "benchmemory.h"
 
-#include "application.h"
-#include "calllist.h"
-#include "frmDaten.h"
-#include "frmMain.h"
-#include "frmOptions.h"
-#include "vbcontrols.h"
-#include "vbtext.h"
+#include "app/application.h"
+#include "app/frmMain.h"
+#include "import/calllist.h"
+#include "period/frmDaten.h"
+#include "settings/frmOptions.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QAction>
 #include <QApplication>

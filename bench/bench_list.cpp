@@ -11,9 +11,9 @@
 
 #include "benchmemory.h"
 
-#include "application.h"
-#include "vbcontrols.h"
-#include "vbtext.h"
+#include "app/application.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

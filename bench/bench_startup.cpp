@@ -4,8 +4,8 @@
 //
 //   bench_startup [runs]
 
-#include "application.h"
-#include "frmMain.h"
+#include "app/application.h"
+#include "app/frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // same way an import goes through a file. Any VbError is an expected outcome;
 // a crash, a hang or a sanitizer report is a fault.
 
-#include "calllist.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "import/calllist.h"
+#include "vb/error.h"
+#include "vb/text.h"
 
 #include <QByteArray>
 #include <QDate>

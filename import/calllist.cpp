@@ -1,7 +1,7 @@
-#include "calllist.h"
+#include "import/calllist.h"
 
-#include "vberror.h"
-#include "vbtext.h"
+#include "vb/error.h"
+#include "vb/text.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // here works on bytes so that an import of a million calls stays a plain scan;
 // texts are decoded only for display.
 
-#include "codepage.h"
+#include "vb/codepage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,9 +1,9 @@
-#include "frmMain.h"
+#include "app/frmMain.h"
 
-#include "calllist.h"
-#include "frmOptions.h"
-#include "vbcheckbox.h"
-#include "vbtext.h"
+#include "import/calllist.h"
+#include "settings/frmOptions.h"
+#include "vb/checkbox.h"
+#include "vb/text.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
-#include "frmMain.h"
+#include "app/frmMain.h"
 
-#include "calllist.h"
-#include "frmDaten.h"
-#include "frmNeu.h"
-#include "importrun.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "import/calllist.h"
+#include "import/importrun.h"
+#include "period/frmDaten.h"
+#include "period/frmNeu.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "datenlayout.h"
+#include "period/datenlayout.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "frmDaten.h"
+#include "period/frmDaten.h"
 
-#include "datenlayout.h"
-#include "frmMain.h"
-#include "vbcontrols.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "period/datenlayout.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,10 +1,10 @@
-#include "frmNeu.h"
+#include "period/frmNeu.h"
 
-#include "frmDaten.h"
-#include "frmMain.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "period/frmDaten.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QLabel>
 #include <QPushButton>

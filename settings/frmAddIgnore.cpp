@@ -1,9 +1,9 @@
-#include "frmAddIgnore.h"
+#include "settings/frmAddIgnore.h"
 
-#include "frmOptions.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "settings/frmOptions.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QCloseEvent>
 #include <QLabel>

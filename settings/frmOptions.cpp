@@ -1,13 +1,13 @@
-#include "frmOptions.h"
+#include "settings/frmOptions.h"
 
-#include "frmAddIgnore.h"
-#include "frmMain.h"
-#include "settingsstore.h"
-#include "vbcheckbox.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vboptionbutton.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "settings/frmAddIgnore.h"
+#include "settings/settingsstore.h"
+#include "vb/checkbox.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/optionbutton.h"
+#include "vb/text.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

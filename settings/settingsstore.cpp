@@ -1,11 +1,11 @@
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 
-#include "frmMain.h"
-#include "frmOptions.h"
-#include "vbcheckbox.h"
-#include "vberror.h"
-#include "vboptionbutton.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "settings/frmOptions.h"
+#include "vb/checkbox.h"
+#include "vb/error.h"
+#include "vb/optionbutton.h"
+#include "vb/text.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // Test main for every test program: headless, German, and a settings store of
 // its own in a temporary folder, so no test ever touches the user's settings.
 
-#include "application.h"
+#include "app/application.h"
 
 #include <QApplication>
 #include <QDir>

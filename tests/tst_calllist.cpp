@@ -1,8 +1,8 @@
 #include "qftest.h"
 
-#include "calllist.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "import/calllist.h"
+#include "vb/error.h"
+#include "vb/text.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "qftest.h"
 
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "qftest.h"
 
-#include "frmMain.h"
-#include "frmOptions.h"
-#include "vbcheckbox.h"
+#include "app/frmMain.h"
+#include "settings/frmOptions.h"
+#include "vb/checkbox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "qftest.h"
 
-#include "frmMain.h"
-#include "frmOptions.h"
-#include "vbcheckbox.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "settings/frmOptions.h"
+#include "vb/checkbox.h"
+#include "vb/error.h"
+#include "vb/text.h"
 
 #include <QLineEdit>
 #include <QListWidget>

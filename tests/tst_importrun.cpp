@@ -1,14 +1,14 @@
 #include "qftest.h"
 
-#include "frmDaten.h"
-#include "frmMain.h"
-#include "frmNeu.h"
-#include "frmOptions.h"
-#include "importrun.h"
-#include "vbcheckbox.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "import/importrun.h"
+#include "period/frmDaten.h"
+#include "period/frmNeu.h"
+#include "settings/frmOptions.h"
+#include "vb/checkbox.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "qftest.h"
 
-#include "frmDaten.h"
-#include "frmMain.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "period/frmDaten.h"
+#include "vb/text.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,11 +1,11 @@
 #include "qftest.h"
 
-#include "frmDaten.h"
-#include "frmMain.h"
-#include "frmNeu.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "period/frmDaten.h"
+#include "period/frmNeu.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QLabel>
 #include <QMdiArea>

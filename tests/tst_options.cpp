@@ -1,13 +1,13 @@
 #include "qftest.h"
 
-#include "frmAddIgnore.h"
-#include "frmMain.h"
-#include "frmOptions.h"
-#include "settingsstore.h"
-#include "vbcheckbox.h"
-#include "vbcontrols.h"
-#include "vboptionbutton.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "settings/frmAddIgnore.h"
+#include "settings/frmOptions.h"
+#include "settings/settingsstore.h"
+#include "vb/checkbox.h"
+#include "vb/listview.h"
+#include "vb/optionbutton.h"
+#include "vb/text.h"
 
 #include <QGroupBox>
 #include <QLabel>

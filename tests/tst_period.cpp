@@ -1,11 +1,11 @@
 #include "qftest.h"
 
-#include "datenlayout.h"
-#include "frmDaten.h"
-#include "frmMain.h"
-#include "vbcontrols.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "app/frmMain.h"
+#include "period/datenlayout.h"
+#include "period/frmDaten.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
 
 #include <QAccessible>
 #include <QFrame>

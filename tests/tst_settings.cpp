@@ -1,11 +1,11 @@
 #include "qftest.h"
 
-#include "frmMain.h"
-#include "frmOptions.h"
-#include "settingsstore.h"
-#include "vbcheckbox.h"
-#include "vberror.h"
-#include "vboptionbutton.h"
+#include "app/frmMain.h"
+#include "settings/frmOptions.h"
+#include "settings/settingsstore.h"
+#include "vb/checkbox.h"
+#include "vb/error.h"
+#include "vb/optionbutton.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "qftest.h"
 
-#include "vberror.h"
-#include "vbtext.h"
+#include "vb/error.h"
+#include "vb/text.h"
 
 class tst_text : public QObject
 {

@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "vb/codepage.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "vbcontrols.h"
+#include "vb/listview.h"
 
-#include "codepage.h"
-#include "vberror.h"
-#include "vbtext.h"
+#include "vb/codepage.h"
+#include "vb/error.h"
+#include "vb/text.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

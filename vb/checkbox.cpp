@@ -1,4 +1,4 @@
-#include "vbcheckbox.h"
+#include "vb/checkbox.h"
 
 VbCheckBox::VbCheckBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent)

@@ -1,4 +1,4 @@
-#include "vboptionbutton.h"
+#include "vb/optionbutton.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "vbtext.h"
+#include "vb/text.h"
 
-#include "vberror.h"
+#include "vb/error.h"
 
 #include <QApplication>
 #include <QDateTime>
