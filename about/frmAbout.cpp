@@ -5,8 +5,10 @@
 #include "app/frmMain.h"
 #include "app/pictures.h"
 #include "vb/error.h"
-#include "vb/listview.h"
+#include "vb/forecolor.h"
+#include "vb/msgbox.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QDesktopServices>
 #include <QDrag>

@@ -4,7 +4,9 @@
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
 #include "settings/frmOptions.h"
+#include "vb/modal.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vb/listview.h"
+#include "vb/filedialog.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -12,6 +12,7 @@
 #include "benchmemory.h"
 
 #include "app/application.h"
+#include "vb/listbatch.h"
 #include "vb/listview.h"
 #include "vb/text.h"
 

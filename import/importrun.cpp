@@ -4,8 +4,14 @@
 #include "import/importrun.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
+#include "vb/datepicker.h"
 #include "vb/error.h"
+#include "vb/forecolor.h"
+#include "vb/listbatch.h"
 #include "vb/listview.h"
+#include "vb/modal.h"
+#include "vb/msgbox.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
 
 #include <QGuiApplication>

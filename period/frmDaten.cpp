@@ -2,8 +2,11 @@
 
 #include "app/frmMain.h"
 #include "period/datenlayout.h"
+#include "vb/forecolor.h"
 #include "vb/listview.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -2,9 +2,12 @@
 
 #include "app/frmMain.h"
 #include "period/frmDaten.h"
+#include "vb/datepicker.h"
 #include "vb/error.h"
-#include "vb/listview.h"
+#include "vb/forecolor.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QLabel>
 #include <QPushButton>

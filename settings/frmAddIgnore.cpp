@@ -2,8 +2,8 @@
 
 #include "settings/frmOptions.h"
 #include "vb/error.h"
-#include "vb/listview.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

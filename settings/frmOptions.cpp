@@ -5,9 +5,11 @@
 #include "settings/settingsstore.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
-#include "vb/listview.h"
+#include "vb/modal.h"
+#include "vb/msgbox.h"
 #include "vb/optionbutton.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

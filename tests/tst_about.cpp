@@ -6,7 +6,8 @@
 #include "app/frmMain.h"
 #include "app/pictures.h"
 #include "vb/error.h"
-#include "vb/listview.h"
+#include "vb/modal.h"
+#include "vb/msgbox.h"
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>

@@ -1,7 +1,13 @@
 #include "qftest.h"
 
+#include "vb/datepicker.h"
 #include "vb/error.h"
+#include "vb/filedialog.h"
+#include "vb/listbatch.h"
 #include "vb/listview.h"
+#include "vb/modal.h"
+#include "vb/msgbox.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
 
 #include <QAbstractItemModel>

@@ -6,8 +6,14 @@
 #include "period/frmNeu.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
+#include "vb/datepicker.h"
 #include "vb/error.h"
+#include "vb/filedialog.h"
+#include "vb/forecolor.h"
 #include "vb/listview.h"
+#include "vb/modal.h"
+#include "vb/msgbox.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
 
 #include <QAction>

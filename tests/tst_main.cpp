@@ -2,6 +2,8 @@
 
 #include "app/frmMain.h"
 #include "period/frmDaten.h"
+#include "vb/listview.h"
+#include "vb/msgbox.h"
 #include "vb/text.h"
 
 #include <QLabel>

@@ -3,9 +3,14 @@
 #include "app/frmMain.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
+#include "vb/datepicker.h"
 #include "vb/error.h"
+#include "vb/forecolor.h"
 #include "vb/listview.h"
+#include "vb/modal.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QLabel>
 #include <QMdiArea>

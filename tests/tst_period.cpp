@@ -4,8 +4,11 @@
 #include "period/datenlayout.h"
 #include "period/frmDaten.h"
 #include "vb/error.h"
+#include "vb/forecolor.h"
 #include "vb/listview.h"
+#include "vb/progressbar.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QAccessible>
 #include <QFrame>

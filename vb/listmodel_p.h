@@ -1,0 +1,90 @@
+#pragma once
+
+// Part of the list's private row store, included by the list and its batch only.
+
+#include "vb/listkeys_p.h"
+#include "vb/listtable_p.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+namespace ListStore {
+
+class ListModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    RowTable t;
+    NumericKeys keys;
+    QHash<QString, quint32> textKeyIndex;
+    QStringList headers;
+    QStringList columnKeys;
+    mutable QByteArray scratch; // the encoded text of a cell set as text
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : t.rows.size();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(headers.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.column() >= kCells || index.row() >= t.rows.size())
+            return {};
+        const Row &r = t.rows.at(index.row());
+        if (role == Qt::DisplayRole)
+            return t.text(r, index.column());
+        if (role == Qt::ForegroundRole)
+            return t.colours.colour(r.colours, index.column());
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < headers.size())
+            return headers[section];
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+    Row &row(int index)
+    {
+        if (index < 1 || index > t.rows.size())
+            outOfBounds();
+        return t.rows.at(index - 1);
+    }
+    const Row &row(int index) const { return const_cast<ListModel *>(this)->row(index); }
+
+    void changed(int index, int col)
+    {
+        const QModelIndex i = this->index(index - 1, col);
+        emit dataChanged(i, i);
+    }
+
+    // Takes a key or reports that it is present. Text keys get their index in
+    // textKeys; numeric ones are kept as they are.
+    bool takeKey(qint64 &key, const QString *text)
+    {
+        if (key < kTextKey)
+            return keys.insert(key);
+        if (textKeyIndex.contains(*text))
+            return false;
+        textKeyIndex.insert(*text, quint32(t.textKeys.size()));
+        key = kTextKey + t.textKeys.size();
+        t.textKeys.append(*text);
+        return true;
+    }
+
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+};
+
+} // namespace ListStore

@@ -1,0 +1,251 @@
+#pragma once
+
+// Part of the list's private row store, included by the list and its batch only.
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+//
+// A row is 28 bytes: where its cells lie in the file buffer it came from, its key
+// and a colour set. Cells are byte ranges within one 255-byte window of that
+// buffer (a call line is 114 bytes), decoded only when the view asks. Rows whose
+// cells were set as text, or lie too far apart, keep their texts in a side table.
+// Rows sit in chunks so that a whole import goes in ahead of earlier rows without
+// moving them, and a closed window frees a few hundred blocks, not a million.
+
+namespace ListStore {
+
+constexpr int kCells = 7;
+constexpr quint16 kOwned = 0xFFFF;           // the row's texts are in the side table
+constexpr qint64 kTextKey = qint64(1) << 47; // keys from here on index the text keys
+
+struct Row
+{
+    quint32 base;   // offset of the cell window in the buffer, or the side-table index
+    quint32 keyLo;  // the key: "qf" + number below kTextKey, else a text key's index
+    quint16 keyHi;
+    quint16 buffer; // index into the list's buffers, or kOwned
+    quint16 colours; // index of the row's colour set
+    quint8 cell[2 * kCells]; // offset and length of each cell within the window
+
+    qint64 key() const { return qint64(keyLo) | (qint64(keyHi) << 32); }
+    void setKey(qint64 k)
+    {
+        keyLo = quint32(k);
+        keyHi = quint16(k >> 32);
+    }
+};
+static_assert(sizeof(Row) == 28);
+
+// A row with every cell empty and the default colours.
+inline Row blankRow(qint64 key)
+{
+    Row r;
+    std::memset(&r, 0, sizeof r);
+    r.setKey(key);
+    return r;
+}
+
+class RowStore
+{
+public:
+    static constexpr int kChunk = 2048;
+
+    int size() const { return m_size; }
+
+    Row &at(int i) { return m_chunks[size_t(find(i))].rows[size_t(i - m_starts[size_t(m_last)])]; }
+    const Row &at(int i) const { return const_cast<RowStore *>(this)->at(i); }
+
+    void push_back(const Row &r)
+    {
+        if (m_chunks.empty() || m_chunks.back().count == kChunk)
+            insertChunk(m_chunks.size());
+        Chunk &c = m_chunks.back();
+        c.rows[size_t(c.count++)] = r;
+        ++m_size;
+    }
+
+    void insert(int pos, const Row &r)
+    {
+        if (pos == m_size) {
+            push_back(r);
+            return;
+        }
+        size_t c = size_t(find(pos));
+        int k = pos - m_starts[c];
+        // At a chunk's start, the end of the chunk before takes the row when it has room.
+        if (k == 0 && c > 0 && m_chunks[c - 1].count < kChunk) {
+            --c;
+            k = m_chunks[c].count;
+        }
+        if (m_chunks[c].count == kChunk) {
+            if (k == 0) {
+                insertChunk(c);
+            } else {
+                splitAt(c, k);
+            }
+        }
+        Chunk &ch = m_chunks[c];
+        std::memmove(&ch.rows[size_t(k) + 1], &ch.rows[size_t(k)], sizeof(Row) * size_t(ch.count - k));
+        ch.rows[size_t(k)] = r;
+        ++ch.count;
+        ++m_size;
+        renumber(c);
+    }
+
+    // Moves every row of other to pos, other's first row becoming row pos.
+    void splice(int pos, RowStore &other)
+    {
+        if (other.m_size == 0)
+            return;
+        size_t c = m_chunks.size();
+        if (pos < m_size) {
+            c = size_t(find(pos));
+            const int k = pos - m_starts[c];
+            if (k > 0) {
+                splitAt(c, k);
+                ++c;
+            }
+        }
+        m_chunks.insert(m_chunks.begin() + ptrdiff_t(c), std::make_move_iterator(other.m_chunks.begin()),
+                        std::make_move_iterator(other.m_chunks.end()));
+        m_size += other.m_size;
+        other.m_chunks.clear();
+        other.m_starts.clear();
+        other.m_size = 0;
+        other.m_last = 0;
+        m_starts.resize(m_chunks.size());
+        renumber(c);
+    }
+
+    template<typename F>
+    void forEach(F f)
+    {
+        for (Chunk &c : m_chunks)
+            for (int i = 0; i < c.count; ++i)
+                f(c.rows[size_t(i)]);
+    }
+
+    template<typename F>
+    void forEach(F f) const
+    {
+        for (const Chunk &c : m_chunks)
+            for (int i = 0; i < c.count; ++i)
+                f(c.rows[size_t(i)]);
+    }
+
+private:
+    struct Chunk
+    {
+        std::shared_ptr<void> memory; // what the rows lie in, shared by the chunks of one block
+        Row *rows = nullptr;
+        int count = 0;
+    };
+
+    // A store of more than a few chunks takes them from blocks of 2 MB in large
+    // pages: written for the first time in pages of 4 KB, the rows of a big
+    // import would cost one page fault per 146 rows, most of the time of adding
+    // them. A block goes when the last chunk cut from it goes.
+    static constexpr int kSmallChunks = 4;
+    static constexpr size_t kBlock = size_t(2) << 20;
+    static constexpr int kChunksPerBlock = int(kBlock / (sizeof(Row) * kChunk));
+
+    Row *newChunk(std::shared_ptr<void> &memory)
+    {
+#ifdef Q_OS_LINUX
+        if (m_chunks.size() >= size_t(kSmallChunks)) {
+            if (!m_block || m_blockUsed == kChunksPerBlock) {
+                m_block = largePageBlock();
+                m_blockUsed = 0;
+            }
+            if (m_block) {
+                memory = m_block;
+                return static_cast<Row *>(m_block.get()) + size_t(m_blockUsed++) * kChunk;
+            }
+        }
+#endif
+        Row *rows = std::make_unique_for_overwrite<Row[]>(kChunk).release();
+        memory = std::shared_ptr<void>(rows, [](void *p) { delete[] static_cast<Row *>(p); });
+        return rows;
+    }
+
+#ifdef Q_OS_LINUX
+    // 2 MB aligned to 2 MB, marked for large pages; null when the system refuses.
+    static std::shared_ptr<void> largePageBlock()
+    {
+        void *p = mmap(nullptr, 2 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return {};
+        const quintptr start = quintptr(p);
+        const quintptr aligned = (start + kBlock - 1) & ~quintptr(kBlock - 1);
+        if (aligned > start)
+            munmap(p, aligned - start);
+        if (start + 2 * kBlock > aligned + kBlock)
+            munmap(reinterpret_cast<void *>(aligned + kBlock), start + 2 * kBlock - aligned - kBlock);
+        void *block = reinterpret_cast<void *>(aligned);
+        madvise(block, kBlock, MADV_HUGEPAGE);
+        return std::shared_ptr<void>(block, [](void *b) { munmap(b, kBlock); });
+    }
+#endif
+
+    // The chunk holding row i (0 <= i < size); remembered, since the view and the
+    // totals walk the rows in order.
+    int find(int i) const
+    {
+        const size_t last = size_t(m_last);
+        if (last < m_chunks.size() && i >= m_starts[last] && i < m_starts[last] + m_chunks[last].count)
+            return m_last;
+        if (last + 1 < m_chunks.size() && i >= m_starts[last + 1] && i < m_starts[last + 1] + m_chunks[last + 1].count)
+            return m_last = int(last + 1);
+        const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), i);
+        return m_last = int(it - m_starts.begin()) - 1;
+    }
+
+    void insertChunk(size_t at)
+    {
+        Chunk c;
+        c.rows = newChunk(c.memory);
+        m_chunks.insert(m_chunks.begin() + ptrdiff_t(at), std::move(c));
+        m_starts.resize(m_chunks.size());
+        renumber(at);
+    }
+
+    // Chunk c keeps its first k rows; the others go to a new chunk after it.
+    void splitAt(size_t c, int k)
+    {
+        insertChunk(c + 1);
+        Chunk &from = m_chunks[c];
+        Chunk &to = m_chunks[c + 1];
+        to.count = from.count - k;
+        std::memcpy(to.rows, &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
+        from.count = k;
+        renumber(c);
+    }
+
+    void renumber(size_t from)
+    {
+        int start = from == 0 ? 0 : m_starts[from - 1] + m_chunks[from - 1].count;
+        for (size_t c = from; c < m_chunks.size(); ++c) {
+            m_starts[c] = start;
+            start += m_chunks[c].count;
+        }
+    }
+
+    std::vector<Chunk> m_chunks;
+    std::shared_ptr<void> m_block; // the block new chunks are cut from
+    int m_blockUsed = 0;
+    std::vector<int> m_starts; // index of each chunk's first row
+    int m_size = 0;
+    mutable int m_last = 0;
+};
+
+
+} // namespace ListStore

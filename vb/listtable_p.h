@@ -1,0 +1,126 @@
+#pragma once
+
+// Part of the list's private row store, included by the list and its batch only.
+
+#include "vb/codepage.h"
+#include "vb/error.h"
+#include "vb/listbatch.h"
+#include "vb/listcolours_p.h"
+#include "vb/listrows_p.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ListStore {
+
+[[noreturn]] inline void outOfBounds()
+{
+    throw VbError("index out of bounds");
+}
+
+inline void checkCell(int j)
+{
+    if (j < 0 || j > 6)
+        outOfBounds();
+}
+
+using CellTexts = std::array<QString, kCells>;
+
+// Rows, their texts and colours: what a list and a batch have in common.
+struct RowTable
+{
+    RowStore rows;
+    std::vector<QByteArray> buffers;
+    std::vector<CellTexts> owned;
+    QStringList textKeys;
+    ColourTable colours;
+
+    QByteArrayView cellBytes(const Row &r, int j) const
+    {
+        const QByteArray &b = buffers[r.buffer];
+        return QByteArrayView(b.constData() + r.base + r.cell[2 * j], r.cell[2 * j + 1]);
+    }
+
+    QString text(const Row &r, int j) const
+    {
+        if (r.buffer == kOwned)
+            return owned[r.base][size_t(j)];
+        const QByteArrayView v = cellBytes(r, j);
+        return Decode1252(v);
+    }
+
+    QString key(const Row &r) const
+    {
+        const qint64 k = r.key();
+        return k < kTextKey ? QStringLiteral("qf") + QString::number(k) : textKeys.at(k - kTextKey);
+    }
+
+    // Gives the row its texts in the side table, so that any text can be set.
+    void own(Row &r)
+    {
+        if (r.buffer == kOwned)
+            return;
+        CellTexts texts;
+        for (int j = 0; j < kCells; ++j)
+            texts[size_t(j)] = text(r, j);
+        owned.push_back(std::move(texts));
+        r.base = quint32(owned.size() - 1);
+        r.buffer = kOwned;
+        std::memset(r.cell, 0, sizeof r.cell);
+    }
+
+    // Cell j of a buffer row becomes the bytes at [start, start + length) of the
+    // row's buffer; false when the cells would no longer fit one window.
+    static bool placeCell(Row &r, int j, qsizetype start, qsizetype length)
+    {
+        if (length == 0) {
+            r.cell[2 * j] = r.cell[2 * j + 1] = 0;
+            return true;
+        }
+        // The usual case: the cell lies within the row's window as it is.
+        if (start >= qsizetype(r.base) && start + length <= qsizetype(r.base) + 255) {
+            bool windowUsed = false;
+            for (int i = 0; i < kCells && !windowUsed; ++i)
+                windowUsed = i != j && r.cell[2 * i + 1] != 0;
+            if (windowUsed || start == qsizetype(r.base)) {
+                r.cell[2 * j] = quint8(start - qsizetype(r.base));
+                r.cell[2 * j + 1] = quint8(length);
+                return true;
+            }
+        }
+        qsizetype lo = start, hi = start + length;
+        for (int i = 0; i < kCells; ++i) {
+            if (i == j || r.cell[2 * i + 1] == 0)
+                continue;
+            lo = std::min<qsizetype>(lo, qsizetype(r.base) + r.cell[2 * i]);
+            hi = std::max<qsizetype>(hi, qsizetype(r.base) + r.cell[2 * i] + r.cell[2 * i + 1]);
+        }
+        if (hi - lo > 255 || lo > std::numeric_limits<quint32>::max())
+            return false;
+        if (lo != qsizetype(r.base)) {
+            for (int i = 0; i < kCells; ++i) {
+                if (i != j && r.cell[2 * i + 1] != 0)
+                    r.cell[2 * i] = quint8(qsizetype(r.base) + r.cell[2 * i] - lo);
+            }
+            r.base = quint32(lo);
+        }
+        r.cell[2 * j] = quint8(start - lo);
+        r.cell[2 * j + 1] = quint8(length);
+        return true;
+    }
+};
+
+} // namespace ListStore
+
+struct ListBatch::Data
+{
+    ListStore::RowTable t;
+};

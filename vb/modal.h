@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// Shows the window modally, owned by owner, and returns when it is hidden or
+// destroyed. A responder set by a test is called instead of waiting for a person;
+// it acts on the shown window (clicks, typing) and returns.
+void ShowModal(QWidget *window, QWidget *owner);
+using ModalResponder = std::function<void(QWidget *window)>;
+void SetModalResponder(ModalResponder r);
