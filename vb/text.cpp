@@ -28,9 +28,9 @@ View trimBlanks(View s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && s[b] == ' ')
+    while (b < e && s[b] == u' ')
         ++b;
-    while (e > b && s[e - 1] == ' ')
+    while (e > b && s[e - 1] == u' ')
         --e;
     return s.sliced(b, e - b);
 }
