@@ -6,6 +6,7 @@
 #include "app/pictures.h"
 #include "vb/error.h"
 #include "vb/forecolor.h"
+#include "vb/modal.h"
 #include "vb/msgbox.h"
 #include "vb/text.h"
 #include "vb/twips.h"
@@ -84,8 +85,7 @@ frmAbout::frmAbout(frmMain &main, QWidget *owner)
 {
     setWindowTitle(QStringLiteral("Info über quotafon total"));
     // A fixed dialog: a close button, no minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedDialogFlags());
     QFont f = font();
     f.setPointSizeF(8.25);
     setFont(f);

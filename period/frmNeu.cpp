@@ -5,6 +5,7 @@
 #include "vb/datepicker.h"
 #include "vb/error.h"
 #include "vb/forecolor.h"
+#include "vb/modal.h"
 #include "vb/progressbar.h"
 #include "vb/text.h"
 #include "vb/twips.h"
@@ -33,8 +34,7 @@ void frmNeu::SetImportRunForTesting(ImportRun run)
 }
 
 frmNeu::frmNeu(frmMain &main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(&main, FixedDialogFlags())
     , m_main(main)
 {
     setWindowTitle(QStringLiteral("Neuer Abrechnungszeitraum..."));

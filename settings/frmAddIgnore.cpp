@@ -2,6 +2,7 @@
 
 #include "settings/frmOptions.h"
 #include "vb/error.h"
+#include "vb/modal.h"
 #include "vb/text.h"
 #include "vb/twips.h"
 
@@ -17,7 +18,7 @@ const QString frmAddIgnore::ComplaintText = QStringLiteral("Bitte nur Ziffern ei
 
 frmAddIgnore::frmAddIgnore(frmOptions &options)
     // A title but no title-bar buttons: the dialog is left by its own buttons.
-    : QDialog(&options, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(&options, FixedDialogFlags(TitleButtons::None))
     , m_options(options)
 {
     setWindowTitle(QStringLiteral("Nummer hinzufügen"));

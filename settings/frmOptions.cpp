@@ -58,8 +58,7 @@ void setTabChain(std::initializer_list<QWidget *> widgets)
 } // namespace
 
 frmOptions::frmOptions(frmMain &main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(&main, FixedDialogFlags())
     , m_main(main)
 {
     setWindowTitle(QStringLiteral("Programmeinstellungen"));

@@ -66,3 +66,11 @@ void ShowModal(QWidget *window, QWidget *owner)
     if (w)
         w->removeEventFilter(&watcher);
 }
+
+Qt::WindowFlags FixedDialogFlags(TitleButtons buttons)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (buttons == TitleButtons::Close)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}

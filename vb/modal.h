@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <functional>
 
 class QWidget;
@@ -10,3 +12,8 @@ class QWidget;
 void ShowModal(QWidget *window, QWidget *owner);
 using ModalResponder = std::function<void(QWidget *window)>;
 void SetModalResponder(ModalResponder r);
+
+// The window flags of a fixed-size dialog: a title bar without minimise or
+// maximise, with a close button unless the dialog is left by its own buttons only.
+enum class TitleButtons { Close, None };
+Qt::WindowFlags FixedDialogFlags(TitleButtons buttons = TitleButtons::Close);
