@@ -214,9 +214,7 @@ void frmAbout::buildControls()
 
 void frmAbout::Form_Load()
 {
-    lblVersion->setText(QStringLiteral("Version ") + Int16ToText(frmMain::VersionMajor) + QLatin1Char('.')
-                        + Int16ToText(frmMain::VersionMinor) + QLatin1Char('.')
-                        + Int16ToText(frmMain::VersionRevision));
+    lblVersion->setText(QStringLiteral("Version ") + frmMain::VersionText());
     lblDatum->setText(QLatin1Char('(') + m_main.AppDatum + QLatin1Char(')'));
     SetBackColor(this, QColor(201, 187, 171));
 }

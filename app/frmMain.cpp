@@ -190,11 +190,16 @@ void frmMain::updateStatusPanels()
     sbrNumLock->setText(num == 1 ? QStringLiteral("NUM") : QString());
 }
 
+QString frmMain::VersionText()
+{
+    return Int16ToText(VersionMajor) + QLatin1Char('.') + Int16ToText(VersionMinor) + QLatin1Char('.')
+           + Int16ToText(VersionRevision);
+}
+
 void frmMain::Form_Load()
 {
     quotafon = 120;
-    setWindowTitle(QStringLiteral("quotafon total  ") + Int16ToText(VersionMajor) + QLatin1Char('.')
-                   + Int16ToText(VersionMinor) + QLatin1Char('.') + Int16ToText(VersionRevision));
+    setWindowTitle(QStringLiteral("quotafon total  ") + VersionText());
     AppDatum = QStringLiteral("01.10.2004");
     comdlgImportTxt.Flags = 16390;
     // Creating the options window runs its Load, which loads the settings.

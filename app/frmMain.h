@@ -34,6 +34,8 @@ public:
     static constexpr qint16 VersionMajor = 1;
     static constexpr qint16 VersionMinor = 0;
     static constexpr qint16 VersionRevision = 4;
+    // "1.0.4": the numbers as 16-bit integers, joined by points.
+    static QString VersionText();
 
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
