@@ -30,6 +30,7 @@
 // earlier session would have left it.
 
 #include "benchmemory.h"
+#include "tests/support/person.h"
 
 #include "app/application.h"
 #include "app/frmMain.h"
@@ -231,25 +232,6 @@ double wcLines(const QString &path, qint64 &lines)
     return best;
 }
 
-struct Person
-{
-    QString file;
-    int failures = 0;
-    int questions = 0;
-
-    void install()
-    {
-        CommonDialog::SetResponder([this](const CommonDialog &) { return file; });
-        SetMsgBoxResponder([this](const QString &, int style, const QString &) {
-            if (style == 16)
-                ++failures;
-            else
-                ++questions;
-            return int(vbOK);
-        });
-    }
-};
-
 // The rules on, as an earlier session saved them: the settings file on disk,
 // from which the options window loads them.
 bool storeRulesOn(const QString &settingsFolder)
@@ -374,8 +356,9 @@ struct Figures
 
 bool importRun(const QString &path, int calls, Figures &f)
 {
-    Person person;
-    person.file = path;
+    // The menu's two imports each ask for the file once.
+    QfTest::Person person;
+    person.files = {path, path};
     person.install();
     auto *main = new frmMain;
     main->showMaximized();
@@ -388,8 +371,9 @@ bool importRun(const QString &path, int calls, Figures &f)
     BenchMemory::GiveBackFreedMemory();
     const qint64 rssAfter = BenchMemory::StatusKb("VmRSS");
     const qint64 peak = BenchMemory::StatusKb("VmHWM");
-    if (person.failures || person.questions || !main->DatenExists() || main->Daten()->lvwGespr->Count() != calls) {
-        std::printf("THE IMPORT FAILED (%d failures, %d questions)\n", person.failures, person.questions);
+    if (person.failures() || QfTest::Questions(person) || !main->DatenExists()
+        || main->Daten()->lvwGespr->Count() != calls) {
+        std::printf("THE IMPORT FAILED (%d failures, %d questions)\n", person.failures(), QfTest::Questions(person));
         return false;
     }
     ListView *list = main->Daten()->lvwGespr;
@@ -399,7 +383,7 @@ bool importRun(const QString &path, int calls, Figures &f)
     const QString sum = main->Daten()->lblSumme->text();
 
     f.second = timeImport(main->mnuImportTxt);
-    if (person.failures || list->Count() != 2 * calls) {
+    if (person.failures() || list->Count() != 2 * calls) {
         std::printf("THE SECOND IMPORT FAILED\n");
         return false;
     }

@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "support/calllines.h"
 
 #include "import/calllist.h"
 #include "vb/error.h"
@@ -15,19 +16,7 @@ QByteArray callLine(const QByteArray &entry, const QByteArray &phone, const QByt
                     const QByteArray &time, const QByteArray &units, const QByteArray &duration,
                     const QByteArray &cost, char filler = ' ')
 {
-    QByteArray s(112, filler);
-    auto put = [&s](int start, const QByteArray &text, int width) {
-        QByteArray t = text.leftJustified(width, ' ', true);
-        s.replace(start - 1, width, t);
-    };
-    put(1, entry, 11);
-    put(13, phone, 30);
-    put(45, date, 8);
-    put(59, time, 8);
-    put(76, units, 5);
-    put(84, duration, 16);
-    put(105, cost, 8);
-    return s;
+    return QfTest::CallLine({entry, phone, date, time, units, duration, cost}, filler);
 }
 
 QByteArray fullLine()

@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "support/calllines.h"
 
 #include "app/frmMain.h"
 #include "settings/frmOptions.h"
@@ -17,15 +18,8 @@ namespace {
 // A call line with the three fields the rules read at their columns.
 QByteArray callLine(const QByteArray &phone, const QByteArray &units, const QByteArray &date)
 {
-    QByteArray s(112, ' ');
-    s.replace(0, 11, QByteArray("          1"));
-    s.replace(12, qMin<int>(phone.size(), 30), phone.left(30));
-    s.replace(44, qMin<int>(date.size(), 8), date.left(8));
-    s.replace(58, 8, QByteArray("12:00:00"));
-    s.replace(75, 5, units.rightJustified(5, ' ', true));
-    s.replace(83, 8, QByteArray("02:00,00"));
-    s.replace(104, 8, QByteArray("    0,12"));
-    return s;
+    return QfTest::CallLine({"          1", phone, date, "12:00:00", units.rightJustified(5, ' ', true), "02:00,00",
+                             "    0,12"});
 }
 
 struct Rules

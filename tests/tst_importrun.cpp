@@ -1,4 +1,6 @@
 #include "qftest.h"
+#include "support/calllines.h"
+#include "support/person.h"
 
 #include "app/frmMain.h"
 #include "import/importrun.h"
@@ -32,21 +34,17 @@
 
 namespace {
 
+using QfTest::MsgCall;
+using QfTest::Person;
+
 // One call line in the device's columns, CR LF at the end.
 QByteArray callLine(int entry, const QByteArray &phone, const QByteArray &date, const QByteArray &units,
                     const QByteArray &duration, const QByteArray &time = "12:00:00",
                     const QByteArray &cost = "0,06 \x80")
 {
-    QByteArray line(112, ' ');
-    auto put = [&line](int start, const QByteArray &text) { line.replace(start - 1, text.size(), text); };
-    put(1, QByteArray::number(entry).rightJustified(11));
-    put(13, phone);
-    put(45, date);
-    put(59, time);
-    put(76, units.rightJustified(5));
-    put(84, duration);
-    put(105, cost.rightJustified(8));
-    return line + "\r\n";
+    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), phone, date, time, units.rightJustified(5),
+                             duration, cost.rightJustified(8)})
+           + "\r\n";
 }
 
 const QByteArray kHeader = "PhoneMaster Gespr\xe4" "chsliste\r\nNr.         Rufnummer\r\n"
@@ -76,54 +74,6 @@ QString example()
 {
     return QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
 }
-
-struct MsgCall
-{
-    QString prompt;
-    int style;
-    QString title;
-    bool busyPointer;
-};
-
-// Stands in for the person: answers the question box and the file dialog from
-// queues and records what was asked.
-struct Person
-{
-    std::deque<int> answers;
-    std::deque<QString> files;
-    QList<MsgCall> boxes;
-    int fileDialogs = 0;
-    QStringList fileDialogTitles;
-
-    void install()
-    {
-        SetMsgBoxResponder([this](const QString &prompt, int style, const QString &title) {
-            boxes.append({prompt, style, title, QGuiApplication::overrideCursor() != nullptr});
-            if (answers.empty())
-                return style == 16 ? int(vbOK) : int(vbCancel);
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-        CommonDialog::SetResponder([this](const CommonDialog &dlg) {
-            ++fileDialogs;
-            fileDialogTitles << dlg.DialogTitle;
-            if (files.empty())
-                return QString();
-            const QString f = files.front();
-            files.pop_front();
-            return f;
-        });
-    }
-
-    int failures() const
-    {
-        int n = 0;
-        for (const MsgCall &c : boxes)
-            n += c.title == QStringLiteral("Fehler beim Importieren") ? 1 : 0;
-        return n;
-    }
-};
 
 void setRules(frmMain &main, int shorter, int begin, int noUnits, int outside)
 {
