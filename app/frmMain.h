@@ -62,7 +62,9 @@ public:
     bool OptionsExists() const;
     void ForgetOptions();       // closed from its title bar, the window discards itself
 
-    // Shared operations.
+    // Shared operations, defined beside the windows they work on: Ignorieren in
+    // import/ignorerules.cpp, mnuImportTxt_Click in import/importrun.cpp,
+    // LoadSettings and SaveSettings in settings/optionsstate.cpp.
     qint16 Ignorieren(const QByteArray &VarZeile);
     void LoadSettings();
     void SaveSettings();

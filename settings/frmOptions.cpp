@@ -2,7 +2,7 @@
 
 #include "app/frmMain.h"
 #include "settings/frmAddIgnore.h"
-#include "settings/settingsstore.h"
+#include "settings/optionsstate.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
 #include "vb/modal.h"

@@ -1,16 +1,8 @@
 #include "settings/settingsstore.h"
 
-#include "app/frmMain.h"
-#include "settings/frmOptions.h"
-#include "vb/checkbox.h"
 #include "vb/error.h"
-#include "vb/optionbutton.h"
-#include "vb/text.h"
 
 #include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSettings>
 
 #include <memory>
@@ -190,131 +182,34 @@ QStringList SettingKeys(const QString &application, const QString &section)
     return keysIn(*openStore(application), section);
 }
 
-namespace {
-
-const QString General = QStringLiteral("General");
-const QString Ignore = QStringLiteral("Ignore");
-
-// A damaged or hand-edited text gives the key's default rather than stopping the start.
-qint16 readTarif(QSettings &store)
+SettingsStore::SettingsStore(const QString &application)
+    : m_settings(openStore(application))
 {
-    try {
-        return TextToInt16(readIn(store, General, QStringLiteral("Tarif"), QStringLiteral("120")));
-    } catch (const VbError &) {
-        return 120;
-    }
 }
 
-int readCheckValue(QSettings &store, const QString &key)
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::Read(const QString &section, const QString &key, const QString &defaultValue)
 {
-    try {
-        const qint16 v = TextToInt16(readIn(store, Ignore, key, QStringLiteral("1")));
-        if (v >= 0 && v <= 2)
-            return v;
-    } catch (const VbError &) {
-    }
-    return 1;
+    return readIn(*m_settings, section, key, defaultValue);
 }
 
-// A key of the prefix list: an entry's position in plain decimal.
-bool isListKey(const QString &key)
+void SettingsStore::Write(const QString &section, const QString &key, const QString &value)
 {
-    if (key.isEmpty() || (key.size() > 1 && key.front() == QLatin1Char('0')))
-        return false;
-    for (QChar c : key)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
+    writeIn(*m_settings, section, key, value);
 }
 
-} // namespace
-
-void LoadOptionsState(frmMain &main, frmOptions &o)
+void SettingsStore::Remove(const QString &section, const QString &key)
 {
-    // One open store for the whole load: a long prefix list reads in one pass.
-    auto store = openStore(AppName);
-
-    main.quotafon = readTarif(*store);
-
-    // Selecting an option and setting the text run their steps, which take the
-    // same number again.
-    const qint16 tarif = main.quotafon;
-    if (tarif == 120) {
-        o.opt120->SetValue(true);
-    } else if (tarif == 240) {
-        o.opt240->SetValue(true);
-    } else if (tarif == 360) {
-        o.opt360->SetValue(true);
-    } else {
-        o.optBenDef->SetValue(true);
-        o.txtQuotafon->setText(Int16ToText(tarif));
-    }
-
-    VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
-    for (int n = 1; n <= 5; ++n) {
-        if (readIn(*store, General, QStringLiteral("PhoneMaster"), QStringLiteral("COM1"))
-            == QStringLiteral("COM") + QString::number(n))
-            ports[n - 1]->SetValue(true);
-    }
-
-    o.chkBegin->SetValue(readCheckValue(*store, QStringLiteral("BeginIgnore")));
-    if (o.chkBegin->Value() == 0)
-        o.lstIgnore->setEnabled(false);
-    o.chkDoppelt->SetValue(readCheckValue(*store, QStringLiteral("Doppelt")));
-    o.chkNoEinh->SetValue(readCheckValue(*store, QStringLiteral("NoEinh")));
-    o.chkOutside->SetValue(readCheckValue(*store, QStringLiteral("Outside")));
-    o.chkShorter->SetValue(readCheckValue(*store, QStringLiteral("Shorter")));
-
-    o.txtShorter->setText(readIn(*store, Ignore, QStringLiteral("ShorterThan"), QStringLiteral("3")));
-
-    o.lstIgnore->clear();
-    const QString end = QStringLiteral("NoMoreEntries");
-    for (int k = 0;; ++k) {
-        const QString entry = readIn(*store, Ignore, QString::number(k), end);
-        if (entry == end)
-            break;
-        o.lstIgnore->addItem(entry);
-    }
+    removeIn(*m_settings, section, key);
 }
 
-void SaveOptionsState(frmMain &main, frmOptions &o)
+QStringList SettingsStore::Keys(const QString &section)
 {
-    WriteSetting(AppName, General, QStringLiteral("Tarif"), Int16ToText(main.quotafon));
-
-    const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
-    for (int n = 1; n <= 5; ++n) {
-        if (ports[n - 1]->Value())
-            WriteSetting(AppName, General, QStringLiteral("PhoneMaster"), QStringLiteral("COM") + QString::number(n));
-    }
-
-    WriteSetting(AppName, Ignore, QStringLiteral("NoEinh"), QString::number(o.chkNoEinh->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("Outside"), QString::number(o.chkOutside->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("Shorter"), QString::number(o.chkShorter->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("Doppelt"), QString::number(o.chkDoppelt->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
-
-    // From here on a failing step is passed over. Every numbered key goes, so
-    // that a list of any length reads back exactly; the list is written to the
-    // store in one go.
-    SkipOnError([&] {
-        auto store = openStore(AppName);
-        for (const QString &key : keysIn(*store, Ignore)) {
-            if (isListKey(key))
-                SkipOnError([&] { removeIn(*store, Ignore, key); });
-        }
-        for (int k = 0; k < o.lstIgnore->count(); ++k)
-            SkipOnError([&] { writeIn(*store, Ignore, QString::number(k), o.lstIgnore->item(k)->text()); });
-        syncOrFail(*store);
-    });
+    return keysIn(*m_settings, section);
 }
 
-void frmMain::LoadSettings()
+void SettingsStore::Sync()
 {
-    LoadOptionsState(*this, *Options());
-}
-
-void frmMain::SaveSettings()
-{
-    SaveOptionsState(*this, *Options());
+    syncOrFail(*m_settings);
 }

@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-class frmMain;
-class frmOptions;
+#include <memory>
+
+class QSettings;
 
 inline const QString AppName = QStringLiteral("QuotaFon");
 
@@ -24,8 +25,22 @@ void RemoveSetting(const QString &application, const QString &section, const QSt
 // The keys of a section (empty when the section is absent).
 QStringList SettingKeys(const QString &application, const QString &section);
 
-// Store to options state and allowance, and back; frmMain::LoadSettings and
-// frmMain::SaveSettings run these on its options window. The options window's
-// own Load calls LoadOptionsState on itself while it is still being created.
-void LoadOptionsState(frmMain &main, frmOptions &options);
-void SaveOptionsState(frmMain &main, frmOptions &options);
+// The store of one application opened once for many accesses, as the same
+// operations; Sync writes the changes out and fails when it cannot.
+class SettingsStore
+{
+public:
+    explicit SettingsStore(const QString &application);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    QString Read(const QString &section, const QString &key, const QString &defaultValue = QString());
+    void Write(const QString &section, const QString &key, const QString &value);
+    void Remove(const QString &section, const QString &key);
+    QStringList Keys(const QString &section);
+    void Sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
