@@ -13,7 +13,6 @@
 #include <sys/mman.h>
 #endif
 
-//
 // A row is 28 bytes: where its cells lie in the file buffer it came from, its key
 // and a colour set. Cells are byte ranges within one 255-byte window of that
 // buffer (a call line is 114 bytes), decoded only when the view asks. Rows whose
