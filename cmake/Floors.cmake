@@ -7,13 +7,15 @@
 #   qf_include_root(<target> <PUBLIC|PRIVATE> <entry>...)
 #
 # An entry is a folder (all its headers) or a single header, relative to the
-# source tree.
+# source tree. Headers ending in _p.h are private to their folder: its own files
+# include them by bare name, and no root holds them.
 function(qf_include_root target scope)
   set(root ${CMAKE_BINARY_DIR}/floors/${target})
   set(wanted)
   foreach(entry IN LISTS ARGN)
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${entry})
       file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${entry}/*.h)
+      list(FILTER headers EXCLUDE REGEX "_p\\.h$")
     else()
       set(headers ${entry})
     endif()

@@ -2,7 +2,7 @@
 
 #include "vb/codepage.h"
 #include "vb/error.h"
-#include "vb/listtable_p.h"
+#include "listtable_p.h"
 
 #include <algorithm>
 #include <limits>

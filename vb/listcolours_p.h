@@ -3,7 +3,7 @@
 // Part of the list's private row store, included by the list and its batch only.
 
 #include "vb/error.h"
-#include "vb/listrows_p.h"
+#include "listrows_p.h"
 #include "vb/text.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 // Part of the list's private row store, included by the list and its batch only.
 
-#include "vb/listrows_p.h"
+#include "listrows_p.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 // Part of the list's private row store, included by the list and its batch only.
 
-#include "vb/listkeys_p.h"
-#include "vb/listtable_p.h"
+#include "listkeys_p.h"
+#include "listtable_p.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -5,8 +5,8 @@
 #include "vb/codepage.h"
 #include "vb/error.h"
 #include "vb/listbatch.h"
-#include "vb/listcolours_p.h"
-#include "vb/listrows_p.h"
+#include "listcolours_p.h"
+#include "listrows_p.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

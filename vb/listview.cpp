@@ -2,7 +2,7 @@
 
 #include "vb/codepage.h"
 #include "vb/error.h"
-#include "vb/listmodel_p.h"
+#include "listmodel_p.h"
 #include "vb/twips.h"
 
 #include <QEvent>
