@@ -2,6 +2,7 @@
 
 #include "vb/codepage.h"
 #include "vb/error.h"
+
 #include "listtable_p.h"
 
 #include <algorithm>

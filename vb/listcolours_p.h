@@ -3,8 +3,9 @@
 // Part of the list's private row store, included by the list and its batch only.
 
 #include "vb/error.h"
-#include "listrows_p.h"
 #include "vb/text.h"
+
+#include "listrows_p.h"
 
 #include <QColor>
 #include <QHash>

@@ -5,6 +5,7 @@
 #include "vb/codepage.h"
 #include "vb/error.h"
 #include "vb/listbatch.h"
+
 #include "listcolours_p.h"
 #include "listrows_p.h"
 

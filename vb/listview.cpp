@@ -2,8 +2,9 @@
 
 #include "vb/codepage.h"
 #include "vb/error.h"
-#include "listmodel_p.h"
 #include "vb/twips.h"
+
+#include "listmodel_p.h"
 
 #include <QEvent>
 #include <QHeaderView>
