@@ -1,6 +1,7 @@
 #include "vbcontrols.h"
 
 #include "codepage.h"
+#include "rowjudgement.h"
 #include "vberror.h"
 #include "vbtext.h"
 
@@ -137,6 +138,8 @@ public:
         if (m_chunks.empty() || m_chunks.back().count == kChunk)
             insertChunk(m_chunks.size());
         Chunk &c = m_chunks.back();
+        if (c.rules)
+            c.rules[size_t(c.count)] = 0;
         c.rows[size_t(c.count++)] = r;
         ++m_size;
     }
@@ -164,6 +167,10 @@ public:
         Chunk &ch = m_chunks[c];
         std::memmove(&ch.rows[size_t(k) + 1], &ch.rows[size_t(k)], sizeof(Row) * size_t(ch.count - k));
         ch.rows[size_t(k)] = r;
+        if (ch.rules) {
+            std::memmove(&ch.rules[size_t(k) + 1], &ch.rules[size_t(k)], size_t(ch.count - k));
+            ch.rules[size_t(k)] = 0;
+        }
         ++ch.count;
         ++m_size;
         renumber(c);
@@ -194,6 +201,23 @@ public:
         renumber(c);
     }
 
+    // The row's byte of ignore rules.
+    quint8 rules(int i) const
+    {
+        const Chunk &c = m_chunks[size_t(find(i))];
+        return c.rules ? c.rules[size_t(i - m_starts[size_t(m_last)])] : 0;
+    }
+    void setRules(int i, quint8 mask)
+    {
+        Chunk &c = m_chunks[size_t(find(i))];
+        if (!c.rules) {
+            if (mask == 0)
+                return;
+            c.rules = std::make_unique<quint8[]>(kChunk);
+        }
+        c.rules[size_t(i - m_starts[size_t(m_last)])] = mask;
+    }
+
     template<typename F>
     void forEach(F f)
     {
@@ -215,6 +239,9 @@ private:
     {
         std::shared_ptr<void> memory; // what the rows lie in, shared by the chunks of one block
         Row *rows = nullptr;
+        // One byte a row beside the rows, made at the chunk's first non-zero
+        // byte: a chunk of rows that were never greyed carries none.
+        std::unique_ptr<quint8[]> rules;
         int count = 0;
     };
 
@@ -294,6 +321,10 @@ private:
         Chunk &to = m_chunks[c + 1];
         to.count = from.count - k;
         std::memcpy(to.rows, &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
+        if (from.rules) {
+            to.rules = std::make_unique<quint8[]>(kChunk);
+            std::memcpy(to.rules.get(), &from.rules[size_t(k)], size_t(to.count));
+        }
         from.count = k;
         renumber(c);
     }
@@ -588,6 +619,8 @@ struct RowTable
 {
     RowStore rows;
     std::vector<QByteArray> buffers;
+    // Beside each buffer: what its rows were judged against (null when nothing).
+    std::vector<std::shared_ptr<const RowJudgement>> judgements;
     std::vector<CellTexts> owned;
     QStringList textKeys;
     ColourTable colours;
@@ -680,6 +713,7 @@ public:
     QStringList headers;
     QStringList columnKeys;
     mutable QByteArray scratch; // the encoded text of a cell set as text
+    ListView::RowDescriber describe;
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -698,6 +732,10 @@ public:
             return t.text(r, index.column());
         if (role == Qt::ForegroundRole)
             return t.colours.colour(r.colours, index.column());
+        if ((role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) && describe) {
+            const QString text = describe(index.row() + 1);
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -754,6 +792,7 @@ ListBatch::ListBatch(const QByteArray &buffer)
     : d(std::make_unique<Data>())
 {
     d->t.buffers.push_back(buffer);
+    d->t.judgements.emplace_back();
 }
 
 ListBatch::~ListBatch() = default;
@@ -864,6 +903,18 @@ int ListBatch::Count() const
     return d->t.rows.size();
 }
 
+void ListBatch::SetRowRules(int row, quint8 mask)
+{
+    if (row < 1 || row > d->t.rows.size())
+        outOfBounds();
+    d->t.rows.setRules(row - 1, mask);
+}
+
+void ListBatch::SetJudgement(std::shared_ptr<const RowJudgement> j)
+{
+    d->t.judgements[0] = std::move(j);
+}
+
 ListView::ListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new ListModel(this))
@@ -969,9 +1020,13 @@ void ListView::AddBatch(int index, ListBatch &batch)
         return;
 
     // Buffer and colours first: a list that runs out of them fails before anything changes.
+    // Rows point at their buffer and judgement together: batches of one import
+    // share both and so one entry.
     const QByteArray &buffer = from.buffers[0];
+    const std::shared_ptr<const RowJudgement> &judgement = from.judgements[0];
     size_t bufferId = 0;
-    while (bufferId < to.buffers.size() && to.buffers[bufferId].constData() != buffer.constData())
+    while (bufferId < to.buffers.size()
+           && (to.buffers[bufferId].constData() != buffer.constData() || to.judgements[bufferId] != judgement))
         ++bufferId;
     if (bufferId >= kOwned)
         throw VbError("too many imports in one list");
@@ -1040,8 +1095,10 @@ void ListView::AddBatch(int index, ListBatch &batch)
     }
 
     // The batch's buffer, its side-table rows and colour sets join the list's.
-    if (bufferId == to.buffers.size())
+    if (bufferId == to.buffers.size()) {
         to.buffers.push_back(buffer);
+        to.judgements.push_back(judgement);
+    }
     const quint32 ownedBase = quint32(to.owned.size());
     for (CellTexts &texts : from.owned)
         to.owned.push_back(std::move(texts));
@@ -1142,6 +1199,23 @@ bool ListView::IsForeColor(int index, int j, const QColor &c) const
     checkCell(j);
     const Row &r = m_model->row(index);
     return m_model->t.colours.colour(r.colours, j) == c;
+}
+
+quint8 ListView::RowRules(int index) const
+{
+    m_model->row(index);
+    return m_model->t.rows.rules(index - 1);
+}
+
+const RowJudgement *ListView::RowJudgementOf(int index) const
+{
+    const Row &r = m_model->row(index);
+    return r.buffer == kOwned ? nullptr : m_model->t.judgements[r.buffer].get();
+}
+
+void ListView::SetRowDescriber(RowDescriber describe)
+{
+    m_model->describe = std::move(describe);
 }
 
 ListModel *ListView::listModel() const

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QWidget;
+struct RowJudgement;
 
 // --- Twips ------------------------------------------------------------------
 // 15 twips to a device-independent pixel (1440 twips per 96-dpi inch).
@@ -63,6 +64,13 @@ public:
     // The row and all six sub-items take the colour.
     void SetRowForeColor(int row, const QColor &c);
     int Count() const;
+
+    // Why the import greyed the row: a bit mask of the ignore rules that matched,
+    // one byte a row, kept with the row. The colour alone decides the totals.
+    void SetRowRules(int row, quint8 mask);
+    // What the rows of this batch were judged against; batches of one import
+    // share it, and each row keeps it for as long as its texts are the batch's.
+    void SetJudgement(std::shared_ptr<const RowJudgement> j);
 
 private:
     friend class ListView;
@@ -110,6 +118,16 @@ public:
     QColor ForeColor(int index, int j = 0) const;
     // ForeColor(index, j) == c, without building the colour: the totals' test.
     bool IsForeColor(int index, int j, const QColor &c) const;
+
+    // The mask a batch row was given (0 for rows never judged or counted), and
+    // what it was judged against: null for a row added here, or whose texts
+    // were set here afterwards, since its texts are no longer those judged.
+    quint8 RowRules(int index) const;
+    const RowJudgement *RowJudgementOf(int index) const;
+    // The text of every cell's tooltip and accessible description for a row
+    // (1-based index); an empty text gives none.
+    using RowDescriber = std::function<QString(int index)>;
+    void SetRowDescriber(RowDescriber describe);
 
     ListModel *listModel() const;
 

@@ -2,6 +2,7 @@
 
 #include "datenlayout.h"
 #include "frmMain.h"
+#include "rowreason.h"
 #include "vbcontrols.h"
 #include "vbtext.h"
 
@@ -174,6 +175,8 @@ frmDaten::frmDaten(frmMain &main)
     lvwGespr->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     lvwGespr->setAccessibleName(QStringLiteral("Geführte Gespräche"));
+    // Each cell tells why its call counts or not.
+    lvwGespr->SetRowDescriber([list = lvwGespr](int index) { return RowReason(*list, index); });
     barMinuten->setAccessibleName(QStringLiteral("Bereits vertelefonierte Minuten"));
     barZeitraum->setAccessibleName(QStringLiteral("Zeitlicher Ablauf des Abrechnungszeitraumes"));
     descSumme->setBuddy(lblSumme);
