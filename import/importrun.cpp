@@ -165,12 +165,12 @@ void frmMain::mnuImportTxt_Click()
                         daten->ShowPeriodHeader(Von, Bis);
                     }
                     // Ignorieren, with the rules that matched kept beside the grey.
-                    const IgnoreOptions rules = IgnorierenOptions();
+                    const IgnoreOptions options = IgnorierenOptions();
                     if (!judgement) {
-                        judgement = MakeRowJudgement(rules);
+                        judgement = MakeRowJudgement(options);
                         batch.SetJudgement(judgement);
                     }
-                    if (const quint8 matched = IgnoreCallLineRules(Zeile, Zeile, rules)) {
+                    if (const quint8 matched = IgnoreCallLineRules(Zeile, Zeile, options)) {
                         batch.SetRowForeColor(row, grey);
                         batch.SetRowRules(row, matched);
                     }
