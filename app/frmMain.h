@@ -16,6 +16,7 @@ class QTimer;
 class frmDaten;
 class frmNeu;
 class frmOptions;
+struct IgnoreOptions;
 
 // Flags hold -1 for true and 0 for false, and are compared with one of the two.
 constexpr qint16 vbTrue = -1;
@@ -66,6 +67,8 @@ public:
     // import/ignorerules.cpp, mnuImportTxt_Click in import/importrun.cpp,
     // LoadSettings and SaveSettings in settings/optionsstate.cpp.
     qint16 Ignorieren(const QByteArray &VarZeile);
+    // The options Ignorieren judges a line against now, the period Von..Bis included.
+    IgnoreOptions IgnorierenOptions();
     void LoadSettings();
     void SaveSettings();
     void mnuImportTxt_Click();

@@ -299,6 +299,7 @@ void parts(const QString &path, int calls)
             {
                 CallListFile file(path);
                 ListBatch batch(file.Buffer());
+                batch.SetJudgement(MakeRowJudgement(main.IgnorierenOptions()));
                 for (int h = 0; h < 3; ++h)
                     file.ReadLine();
                 qint64 sink = 0;
@@ -315,9 +316,11 @@ void parts(const QString &path, int calls)
                     const int row = batch.AddRow(daten->NextKeyNumber(), cells);
                     if (upto < Rules)
                         continue;
-                    const bool ignored = main.Ignorieren(main.Zeile) == vbTrue;
-                    if (upto >= Grey && ignored)
+                    const quint8 rules = IgnoreCallLineRules(main.Zeile, main.Zeile, main.IgnorierenOptions());
+                    if (upto >= Grey && rules) {
                         batch.SetRowForeColor(row, grey);
+                        batch.SetRowRules(row, rules);
+                    }
                 }
                 main.Zeile = QByteArray();
                 if (upto >= Insert)

@@ -59,7 +59,8 @@ QByteArray makeLines(int rows, int seed)
     return buffer;
 }
 
-// The rows of one import: the n-th line at position n, every tenth one grey.
+// The rows of one import: the n-th line at position n, every tenth one grey
+// with its reason.
 void fillBatch(ListBatch &batch, const QByteArray &buffer, int rows, qint64 firstKey)
 {
     const QColor grey = QBColor(7);
@@ -71,6 +72,7 @@ void fillBatch(ListBatch &batch, const QByteArray &buffer, int rows, qint64 firs
         if (i % 10 == 0) {
             for (int j = 0; j < 7; ++j)
                 batch.SetForeColor(row, j, grey);
+            batch.SetRowRules(row, 4); // as the import records why
         }
     }
 }

@@ -1,9 +1,10 @@
 // Arbitrary bytes as a call list: reading, the field cuts, the automatic
-// period, the ignore rules (all off, then all on) and the minute totals, the
-// same way an import goes through a file. Any VbError is an expected outcome;
-// a crash, a hang or a sanitizer report is a fault.
+// period, the ignore rules (all off, then all on), each row's reason and the
+// minute totals, the same way an import goes through a file. Any VbError is an
+// expected outcome; a crash, a hang or a sanitizer report is a fault.
 
 #include "import/calllist.h"
+#include "import/rowreason.h"
 #include "vb/error.h"
 #include "vb/text.h"
 
@@ -39,13 +40,18 @@ void importOnce(const QByteArray &bytes, const IgnoreOptions &rules)
                 o.bis = AddDays(AddMonths(o.von, 1), -1);
                 automatic = false;
             }
-            if (IgnoreCallLine(line, line, o) != -1)
+            const quint8 rules = IgnoreCallLineRules(line, line, o);
+            if (rules == 0)
                 counted.push_back(c.Duration);
+            else
+                (void)IgnoredReason(rules, *MakeRowJudgement(o), c.Phone);
             if (file.AtEnd())
                 break;
         }
-        for (const QByteArrayView d : counted)
+        for (const QByteArrayView d : counted) {
+            (void)CountedReason(d);
             sum = AddInt16(sum, CallMinutes(d));
+        }
         // The display arithmetic of the totals.
         (void)SubInt16(120, sum);
         (void)Int16ToText(sum);

@@ -6,6 +6,7 @@
 // texts are decoded only for display.
 
 #include "vb/codepage.h"
+#include "vb/rowjudgement.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,6 +16,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // --- The file -------------------------------------------------------------------
@@ -203,3 +205,19 @@ inline bool StartsWithPrefix(QByteArrayView number, QByteArrayView prefix)
 // The units and the date are converted for every line, whatever is switched
 // on, so a bad field fails even when no rule would look at it.
 qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o);
+
+// The rules by bit, for the mask that says why a call is ignored.
+enum IgnoreRule : quint8 {
+    IgnoreRuleShorter = 1,
+    IgnoreRulePrefix = 2,
+    IgnoreRuleNoUnits = 4,
+    IgnoreRuleOutside = 8,
+};
+
+// The switched-on rules that match the line, every one of them; 0 when none
+// does. Fails where IgnoreCallLine fails; IgnoreCallLine is -1 exactly when
+// this is not 0.
+quint8 IgnoreCallLineRules(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o);
+
+// The values of o that the rules judge a line against, to keep with its row.
+std::shared_ptr<const RowJudgement> MakeRowJudgement(const IgnoreOptions &o);

@@ -118,45 +118,57 @@ QPointer<OptionsCache> g_optionsCache;
 
 } // namespace
 
-qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o)
+quint8 IgnoreCallLineRules(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o)
 {
     if (line.isEmpty())
-        return vbFalse;
-    qint16 result = vbFalse;
+        return 0;
+    quint8 rules = 0;
 
     // Converted for every line: a bad field fails the import even when no
     // rule is switched on.
     const qint16 units = TextToInt16(CallFieldBytes(line, CallField::Units));
     if (units == 0 && o.noUnits)
-        result = vbTrue;
+        rules |= IgnoreRuleNoUnits;
 
     const QDate date = TextToDate(CallFieldBytes(dateLine, CallField::Date));
     if (BetweenDates(o.von, o.bis, date) == vbFalse && o.outside)
-        result = vbTrue;
+        rules |= IgnoreRuleOutside;
 
-    // The number's rules cannot fail, so they need not be asked once another
-    // rule has matched.
-    if (result == vbTrue)
-        return result;
-
+    // The number's rules cannot fail; both are asked so that the row can name
+    // every rule that matched.
     const QByteArrayView phone = CallFieldBytes(line, CallField::Phone);
     if (o.shorter && phone.size() <= o.shorterDigits)
-        return vbTrue;
+        rules |= IgnoreRuleShorter;
 
     if (o.begin && o.prefixes) {
         for (const QByteArray &prefix : *o.prefixes) {
-            if (StartsWithPrefix(phone, prefix))
-                return vbTrue;
+            if (StartsWithPrefix(phone, prefix)) {
+                rules |= IgnoreRulePrefix;
+                break;
+            }
         }
     }
-    return vbFalse;
+    return rules;
 }
 
-qint16 frmMain::Ignorieren(const QByteArray &VarZeile)
+qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o)
 {
-    if (VarZeile.isEmpty())
-        return vbFalse;
+    return IgnoreCallLineRules(line, dateLine, o) ? vbTrue : vbFalse;
+}
 
+std::shared_ptr<const RowJudgement> MakeRowJudgement(const IgnoreOptions &o)
+{
+    auto j = std::make_shared<RowJudgement>();
+    j->shorterDigits = o.shorterDigits;
+    if (o.prefixes)
+        j->prefixes = *o.prefixes;
+    j->von = o.von;
+    j->bis = o.bis;
+    return j;
+}
+
+IgnoreOptions frmMain::IgnorierenOptions()
+{
     // As the options window holds them now, so a change applies to the next line.
     frmOptions *options = Options();
     if (!g_optionsCache || g_optionsCache->options() != options)
@@ -166,6 +178,13 @@ qint16 frmMain::Ignorieren(const QByteArray &VarZeile)
         o.prefixes = &listedPrefixes(options->lstIgnore);
     o.von = Von;
     o.bis = Bis;
+    return o;
+}
+
+qint16 frmMain::Ignorieren(const QByteArray &VarZeile)
+{
+    if (VarZeile.isEmpty())
+        return vbFalse;
     // The call's date comes from the line being imported, the application's Zeile.
-    return IgnoreCallLine(VarZeile, Zeile, o);
+    return IgnoreCallLine(VarZeile, Zeile, IgnorierenOptions());
 }

@@ -146,6 +146,10 @@ void frmMain::mnuImportTxt_Click()
             // failure on the way discards the whole window anyway.
             ListBatch batch(file.Buffer());
             const QColor grey = QBColor(7);
+            // What the rows are judged against, taken at the first line, once an
+            // automatic period is in place: nothing can change the options while
+            // the file is read, so it holds for every row of the batch.
+            std::shared_ptr<const RowJudgement> judgement;
             {
                 BorrowedLine zeile(Zeile);
                 for (;;) {
@@ -166,8 +170,16 @@ void frmMain::mnuImportTxt_Click()
                         automaticPeriod = false;
                         daten->ShowPeriodHeader(Von, Bis);
                     }
-                    if (Ignorieren(Zeile) == vbTrue)
+                    // Ignorieren, with the rules that matched kept beside the grey.
+                    const IgnoreOptions options = IgnorierenOptions();
+                    if (!judgement) {
+                        judgement = MakeRowJudgement(options);
+                        batch.SetJudgement(judgement);
+                    }
+                    if (const quint8 matched = IgnoreCallLineRules(Zeile, Zeile, options)) {
                         batch.SetRowForeColor(row, grey);
+                        batch.SetRowRules(row, matched);
+                    }
                     if (file.AtEnd())
                         break;
                 }

@@ -1,6 +1,7 @@
 #include "period/frmDaten.h"
 
 #include "app/frmMain.h"
+#include "import/rowreason.h"
 #include "period/datenlayout.h"
 #include "vb/forecolor.h"
 #include "vb/listview.h"
@@ -177,6 +178,8 @@ frmDaten::frmDaten(frmMain &main)
     lvwGespr->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     lvwGespr->setAccessibleName(QStringLiteral("Geführte Gespräche"));
+    // Each cell tells why its call counts or not.
+    lvwGespr->SetRowDescriber([list = lvwGespr](int index) { return RowReason(*list, index); });
     barMinuten->setAccessibleName(QStringLiteral("Bereits vertelefonierte Minuten"));
     barZeitraum->setAccessibleName(QStringLiteral("Zeitlicher Ablauf des Abrechnungszeitraumes"));
     descSumme->setBuddy(lblSumme);

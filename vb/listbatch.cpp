@@ -14,6 +14,7 @@ ListBatch::ListBatch(const QByteArray &buffer)
     : d(std::make_unique<Data>())
 {
     d->t.buffers.push_back(buffer);
+    d->t.judgements.emplace_back();
 }
 
 ListBatch::~ListBatch() = default;
@@ -122,4 +123,16 @@ void ListBatch::SetRowForeColor(int row, const QColor &c)
 int ListBatch::Count() const
 {
     return d->t.rows.size();
+}
+
+void ListBatch::SetRowRules(int row, quint8 mask)
+{
+    if (row < 1 || row > d->t.rows.size())
+        outOfBounds();
+    d->t.rows.setRules(row - 1, mask);
+}
+
+void ListBatch::SetJudgement(std::shared_ptr<const RowJudgement> j)
+{
+    d->t.judgements[0] = std::move(j);
 }

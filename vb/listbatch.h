@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct RowJudgement;
+
 // Rows built outside the list and inserted in one step, ahead of the rows that
 // follow the insert position: the way an import adds its calls. Cell texts are
 // byte ranges of one 8-bit (Windows-1252) buffer, the file's bytes, which the
@@ -33,6 +35,13 @@ public:
     // The row and all six sub-items take the colour.
     void SetRowForeColor(int row, const QColor &c);
     int Count() const;
+
+    // Why the import greyed the row: a bit mask of the ignore rules that matched,
+    // one byte a row, kept with the row. The colour alone decides the totals.
+    void SetRowRules(int row, quint8 mask);
+    // What the rows of this batch were judged against; batches of one import
+    // share it, and each row keeps it for as long as its texts are the batch's.
+    void SetJudgement(std::shared_ptr<const RowJudgement> j);
 
 private:
     friend class ListView;

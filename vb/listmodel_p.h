@@ -2,6 +2,8 @@
 
 // Part of the list's private row store, included by the list and its batch only.
 
+#include "vb/listview.h"
+
 #include "listkeys_p.h"
 #include "listtable_p.h"
 
@@ -22,6 +24,7 @@ public:
     QStringList headers;
     QStringList columnKeys;
     mutable QByteArray scratch; // the encoded text of a cell set as text
+    ListView::RowDescriber describe;
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -40,6 +43,10 @@ public:
             return t.text(r, index.column());
         if (role == Qt::ForegroundRole)
             return t.colours.colour(r.colours, index.column());
+        if ((role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) && describe) {
+            const QString text = describe(index.row() + 1);
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override

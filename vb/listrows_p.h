@@ -68,6 +68,8 @@ public:
         if (m_chunks.empty() || m_chunks.back().count == kChunk)
             insertChunk(m_chunks.size());
         Chunk &c = m_chunks.back();
+        if (c.rules)
+            c.rules[size_t(c.count)] = 0;
         c.rows[size_t(c.count++)] = r;
         ++m_size;
     }
@@ -95,6 +97,10 @@ public:
         Chunk &ch = m_chunks[c];
         std::memmove(&ch.rows[size_t(k) + 1], &ch.rows[size_t(k)], sizeof(Row) * size_t(ch.count - k));
         ch.rows[size_t(k)] = r;
+        if (ch.rules) {
+            std::memmove(&ch.rules[size_t(k) + 1], &ch.rules[size_t(k)], size_t(ch.count - k));
+            ch.rules[size_t(k)] = 0;
+        }
         ++ch.count;
         ++m_size;
         renumber(c);
@@ -125,6 +131,23 @@ public:
         renumber(c);
     }
 
+    // The row's byte of ignore rules.
+    quint8 rules(int i) const
+    {
+        const Chunk &c = m_chunks[size_t(find(i))];
+        return c.rules ? c.rules[size_t(i - m_starts[size_t(m_last)])] : 0;
+    }
+    void setRules(int i, quint8 mask)
+    {
+        Chunk &c = m_chunks[size_t(find(i))];
+        if (!c.rules) {
+            if (mask == 0)
+                return;
+            c.rules = std::make_unique<quint8[]>(kChunk);
+        }
+        c.rules[size_t(i - m_starts[size_t(m_last)])] = mask;
+    }
+
     template<typename F>
     void forEach(F f)
     {
@@ -146,6 +169,9 @@ private:
     {
         std::shared_ptr<void> memory; // what the rows lie in, shared by the chunks of one block
         Row *rows = nullptr;
+        // One byte a row beside the rows, made at the chunk's first non-zero
+        // byte: a chunk of rows that were never greyed carries none.
+        std::unique_ptr<quint8[]> rules;
         int count = 0;
     };
 
@@ -225,6 +251,10 @@ private:
         Chunk &to = m_chunks[c + 1];
         to.count = from.count - k;
         std::memcpy(to.rows, &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
+        if (from.rules) {
+            to.rules = std::make_unique<quint8[]>(kChunk);
+            std::memcpy(to.rules.get(), &from.rules[size_t(k)], size_t(to.count));
+        }
         from.count = k;
         renumber(c);
     }

@@ -5,6 +5,7 @@
 #include "vb/codepage.h"
 #include "vb/error.h"
 #include "vb/listbatch.h"
+#include "vb/rowjudgement.h"
 
 #include "listcolours_p.h"
 #include "listrows_p.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace ListStore {
@@ -40,6 +42,8 @@ struct RowTable
 {
     RowStore rows;
     std::vector<QByteArray> buffers;
+    // Beside each buffer: what its rows were judged against (null when nothing).
+    std::vector<std::shared_ptr<const RowJudgement>> judgements;
     std::vector<CellTexts> owned;
     QStringList textKeys;
     ColourTable colours;

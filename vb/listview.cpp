@@ -121,9 +121,13 @@ void ListView::AddBatch(int index, ListBatch &batch)
         return;
 
     // Buffer and colours first: a list that runs out of them fails before anything changes.
+    // Rows point at their buffer and judgement together: batches of one import
+    // share both and so one entry.
     const QByteArray &buffer = from.buffers[0];
+    const std::shared_ptr<const RowJudgement> &judgement = from.judgements[0];
     size_t bufferId = 0;
-    while (bufferId < to.buffers.size() && to.buffers[bufferId].constData() != buffer.constData())
+    while (bufferId < to.buffers.size()
+           && (to.buffers[bufferId].constData() != buffer.constData() || to.judgements[bufferId] != judgement))
         ++bufferId;
     if (bufferId >= kOwned)
         throw VbError("too many imports in one list");
@@ -192,8 +196,10 @@ void ListView::AddBatch(int index, ListBatch &batch)
     }
 
     // The batch's buffer, its side-table rows and colour sets join the list's.
-    if (bufferId == to.buffers.size())
+    if (bufferId == to.buffers.size()) {
         to.buffers.push_back(buffer);
+        to.judgements.push_back(judgement);
+    }
     const quint32 ownedBase = quint32(to.owned.size());
     for (CellTexts &texts : from.owned)
         to.owned.push_back(std::move(texts));
@@ -294,6 +300,23 @@ bool ListView::IsForeColor(int index, int j, const QColor &c) const
     checkCell(j);
     const Row &r = m_model->row(index);
     return m_model->t.colours.colour(r.colours, j) == c;
+}
+
+quint8 ListView::RowRules(int index) const
+{
+    m_model->row(index);
+    return m_model->t.rows.rules(index - 1);
+}
+
+const RowJudgement *ListView::RowJudgementOf(int index) const
+{
+    const Row &r = m_model->row(index);
+    return r.buffer == kOwned ? nullptr : m_model->t.judgements[r.buffer].get();
+}
+
+void ListView::SetRowDescriber(RowDescriber describe)
+{
+    m_model->describe = std::move(describe);
 }
 
 ListModel *ListView::listModel() const

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QTableView>
 
+#include <functional>
+
+struct RowJudgement;
+
 namespace ListStore {
 class ListModel;
 }
@@ -55,6 +59,16 @@ public:
     QColor ForeColor(int index, int j = 0) const;
     // ForeColor(index, j) == c, without building the colour: the totals' test.
     bool IsForeColor(int index, int j, const QColor &c) const;
+
+    // The mask a batch row was given (0 for rows never judged or counted), and
+    // what it was judged against: null for a row added here, or whose texts
+    // were set here afterwards, since its texts are no longer those judged.
+    quint8 RowRules(int index) const;
+    const RowJudgement *RowJudgementOf(int index) const;
+    // The text of every cell's tooltip and accessible description for a row
+    // (1-based index); an empty text gives none.
+    using RowDescriber = std::function<QString(int index)>;
+    void SetRowDescriber(RowDescriber describe);
 
     ListStore::ListModel *listModel() const;
 

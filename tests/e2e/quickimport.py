@@ -167,6 +167,15 @@ def main():
             fail(f"{t.nRows} rows, expected {EXPECTED_ROWS}")
         if not row_text[0] or not row_text[1]:
             fail("the first row has no text")
+        # Each cell says why its call counts or not; a screen reader reads it as the description.
+        for r in range(t.nRows):
+            cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
+            reason = cells[0].description
+            if any(c.description != reason for c in cells):
+                fail(f"row {r + 1}: the cells' descriptions differ")
+            if not (reason.startswith("Nicht gezählt:\n") or " → " in reason and " Minute" in reason):
+                fail(f"row {r + 1}: no reason, description {reason!r}")
+        print(f"round {round_no}: first row's reason {t.getAccessibleAt(0, 0).description!r}")
 
     wait_for("the program in the accessibility tree", app)
     quick_import()
