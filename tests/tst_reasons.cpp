@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "support/calllines.h"
 
 #include "app/frmMain.h"
 #include "import/calllist.h"
@@ -29,16 +30,9 @@ namespace {
 QByteArray callLine(int entry, const QByteArray &phone, const QByteArray &date, const QByteArray &units,
                     const QByteArray &duration)
 {
-    QByteArray line(112, ' ');
-    auto put = [&line](int start, const QByteArray &text) { line.replace(start - 1, text.size(), text); };
-    put(1, QByteArray::number(entry).rightJustified(11));
-    put(13, phone);
-    put(45, date);
-    put(59, "12:00:00");
-    put(76, units.rightJustified(5));
-    put(84, duration);
-    put(105, QByteArray("0,06 \x80").rightJustified(8));
-    return line + "\r\n";
+    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), phone, date, "12:00:00",
+                             units.rightJustified(5), duration, QByteArray("0,06 \x80").rightJustified(8)})
+           + "\r\n";
 }
 
 const QByteArray kHeader = "PhoneMaster\r\nNr.         Rufnummer\r\n" + QByteArray(112, '-') + "\r\n";
