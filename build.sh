@@ -120,7 +120,12 @@ deb)
         echo "$out" >&2
         exit 1
     fi
-    ls build-deb/*.deb
+    deb=$(ls build-deb/*.deb)
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Built $deb; install it with: apt-get install ./$deb"
+    else
+        echo "Built $deb; install it with: sudo apt-get install ./$deb"
+    fi
     ;;
 *)
     echo "usage: $0 [run|check|test|deb]" >&2
