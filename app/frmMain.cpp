@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "fileimport.h"
 #include "frmAbout.h"
 #include "frmDaten.h"
 #include "frmNeu.h"
@@ -90,6 +91,7 @@ frmMain::frmMain(QWidget *parent)
 
     buildMenu();
     buildStatusBar();
+    AcceptFileDrops(this, *this);
     Form_Load();
 }
 

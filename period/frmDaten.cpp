@@ -1,5 +1,6 @@
 #include "frmDaten.h"
 
+#include "datenextras.h"
 #include "datenlayout.h"
 #include "frmMain.h"
 #include "rowreason.h"
@@ -200,6 +201,7 @@ frmDaten::frmDaten(frmMain &main)
                        client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
     m_sub->showMaximized();
     Form_Resize();
+    new DatenExtras(*this, main);
 }
 
 frmDaten::~frmDaten()
