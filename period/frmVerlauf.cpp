@@ -153,7 +153,7 @@ void frmVerlauf::buildChart(const VerlaufData &d)
         mostInADay = std::max(mostInADay, minutes);
     }
     auto *perDay = new QAreaSeries(perDayTop);
-    perDay->setName(QStringLiteral("Minuten pro Tag (rechte Achse)"));
+    perDay->setName(QStringLiteral("Minuten pro Tag"));
     perDay->setColor(QColor(150, 180, 225));
     perDay->setBorderColor(QColor(70, 110, 180));
 
@@ -190,7 +190,7 @@ void frmVerlauf::buildChart(const VerlaufData &d)
 
     QLineSeries *today = nullptr;
     if (d.Today.isValid() && d.Today >= d.Von && d.Today <= d.Bis) {
-        today = line(chart, QStringLiteral("Heute, ") + DateToText(d.Today), QColor(0, 150, 0), Qt::DotLine, 2);
+        today = line(chart, QStringLiteral("Heute"), QColor(0, 150, 0), Qt::DotLine, 2);
         today->append(at(d.Today, 0.5), 0);
         today->append(at(d.Today, 0.5), top);
     }

@@ -482,7 +482,12 @@ void tst_callsinout::ctrlCCopiesSelectedRows()
     QItemSelectionModel *sel = list->selectionModel();
     sel->select(list->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     sel->select(list->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    // Through the window, as a key press from the system: no shortcut claims the keys first.
+    main.show();
+    main.activateWindow();
+    list->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(main.windowHandle(), Qt::Key_C, Qt::ControlModifier);
     const QString expected = QStringLiteral("#\tTelefonnummer\tDatum\tZeit\tEinh.\tDauer\tKosten\tgezählt\n"
                                             "2\t03023125117\t02.10.04\t12:00:00\t0\t04:00,00\t0,06 €\tnein\n"
                                             "3\t03023125117\t03.10.04\t12:00:00\t1\t07:00,00\t0,06 €\tja\n");

@@ -402,7 +402,7 @@ void tst_projection::verlaufShowsPeriodFigures()
         QCOMPARE(allowance->at(1).y(), 120.0);
         QCOMPARE(pace->at(0).y(), 0.0);
         QCOMPARE(pace->at(1).y(), 120.0);
-        QCOMPARE(seriesNamed(dlg, QStringLiteral("Heute, ")) != nullptr, todayMarked);
+        QCOMPARE(seriesNamed(dlg, QStringLiteral("Heute")) != nullptr, todayMarked);
         const QString info = dlg->lblInfo->text();
         QVERIFY2(info.startsWith(QStringLiteral("Gezählt vom 01.10.2004 bis 31.10.2004: 22 Minuten an 2 Tagen von 31; "
                                                 "Kontingent 120 Minuten. Außerhalb des Zeitraums gezählt: 1 Gespräch, "
