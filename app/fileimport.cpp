@@ -9,8 +9,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -43,6 +45,10 @@ QString ReadImportFile(const QString &path, QByteArray &data)
     // Read here, with the reader of the import, so that a file that goes away
     // or cannot be read is reported before the import run begins.
     try {
+        // The busy pointer while a file is read, as in the import run; gone
+        // before any message.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         CallListFile file(path);
         data = file.Buffer();
     } catch (const VbError &) {

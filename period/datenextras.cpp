@@ -24,6 +24,9 @@ DatenExtras::DatenExtras(frmDaten &daten, frmMain &main)
     : QObject(&daten)
     , m_daten(daten)
     , m_main(main)
+    , m_list(daten.lvwGespr)
+    , m_summe(daten.lblSumme)
+    , m_remaining(daten.lblRemaining)
 {
     ListView *list = daten.lvwGespr;
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -126,13 +129,13 @@ void DatenExtras::armMidnight()
 
 bool DatenExtras::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && (watched == m_daten.lblSumme || watched == m_daten.lblRemaining)) {
+    if (event->type() == QEvent::ToolTip && (watched == m_summe || watched == m_remaining)) {
         RefreshProjection();
-    } else if (watched == m_daten.lvwGespr && event->type() == QEvent::KeyPress
+    } else if (watched == m_list && event->type() == QEvent::KeyPress
                && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         mnuKopieren_Click();
         return true;
-    } else if (watched == m_daten.lvwGespr && event->type() == QEvent::ShortcutOverride
+    } else if (watched == m_list && event->type() == QEvent::ShortcutOverride
                && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         event->accept();
         return true;

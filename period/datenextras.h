@@ -42,6 +42,10 @@ private:
 
     frmDaten &m_daten;
     frmMain &m_main;
+    // Compared only: events still come while the window takes its controls down.
+    const QObject *m_list = nullptr;
+    const QObject *m_summe = nullptr;
+    const QObject *m_remaining = nullptr;
     bool m_known = false;
     qint64 m_minutes = 0;
     qint64 m_allowance = 0;

@@ -64,6 +64,7 @@ struct Box
     QString prompt;
     int style;
     QString title;
+    bool busy;
 };
 
 // Records message boxes and file dialogs; the file dialog answers from a list.
@@ -76,7 +77,7 @@ struct Person
     void install()
     {
         SetMsgBoxResponder([this](const QString &prompt, int style, const QString &title) {
-            boxes.append({prompt, style, title});
+            boxes.append({prompt, style, title, QGuiApplication::overrideCursor() != nullptr});
             return style == 16 ? int(vbOK) : int(vbCancel);
         });
         CommonDialog::SetResponder([this](const CommonDialog &) {
@@ -307,6 +308,7 @@ void tst_callsinout::badPath()
              qPrintable(box.prompt));
     QVERIFY2(box.prompt.contains(says), qPrintable(box.prompt));
     QVERIFY(box.prompt.endsWith(QStringLiteral(" Es wurde nichts importiert.")));
+    QVERIFY(!box.busy);
     Outcome after = outcome(main);
     QCOMPARE(after, before); // the open period and its rows stay
 
