@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Builds quotafon total and starts it (./build.sh run) or runs every test (./build.sh test).
+#   ./build.sh check   the normal build and its tests only, for daily work
+#   ./build.sh deb     the Debian package, in build-deb/
 # Installs the Debian packages it needs when they are missing.
+# Each build type has its own folder: build-test (RelWithDebInfo, also what run starts),
+# build-asan, build-fuzz, build-deb (Release).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
 jobs=$(nproc)
 
-runtime_packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev)
-test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi clang libclang-rt-14-dev)
+# fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has.
+build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-translations-l10n libgl-dev fonts-liberation2)
+test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi)
+sanitizer_packages=(clang libclang-rt-14-dev)
+# cpack's dependency detection runs dpkg-shlibdeps and file.
+deb_packages=(dpkg-dev file)
 
 install_missing() {
     local missing=()
@@ -19,8 +27,19 @@ install_missing() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # sudo drops DEBIAN_FRONTEND unless it is passed through env; apt and dpkg stay
+    # quiet unless they fail.
+    local log
+    log=$(mktemp)
+    if ! { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq update &&
+           "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=120 \
+               install --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
+        cat "$log"
+        rm -f "$log"
+        echo "Installing the packages failed (see above)." >&2
+        exit 1
+    fi
+    rm -f "$log"
 }
 
 configure_and_build() { # dir, extra cmake args...
@@ -29,14 +48,47 @@ configure_and_build() { # dir, extra cmake args...
     cmake --build "$dir" -j "$jobs"
 }
 
+# Qt aborts when it finds no display; say so in one line instead.
+display_reachable() {
+    case "${QT_QPA_PLATFORM:-}" in
+    '' | xcb* | wayland*) ;;
+    *) return 0 ;; # a platform chosen by hand (offscreen, vnc, ...)
+    esac
+    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        local sock=$WAYLAND_DISPLAY
+        [ "${sock#/}" != "$sock" ] || sock=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$sock
+        [ -S "$sock" ] && return 0
+    fi
+    [ -n "${DISPLAY:-}" ] || return 1
+    case "$DISPLAY" in
+    :*) local n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] ;;
+    *) return 0 ;; # a display over the network (ssh -X) cannot be checked from here
+    esac
+}
+
+normal_build_and_tests() {
+    configure_and_build build-test
+    ctest --test-dir build-test --output-on-failure -j "$jobs"
+}
+
 case "$mode" in
 run)
-    install_missing "${runtime_packages[@]}"
-    configure_and_build build -DBUILD_TESTING=OFF
-    exec ./build/quotafon-total
+    install_missing "${build_packages[@]}"
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-test -j "$jobs" --target quotafon-total
+    if ! display_reachable; then
+        echo "No display reachable (DISPLAY=${DISPLAY:-unset}): the program needs a desktop session; it is built as build-test/quotafon-total." >&2
+        exit 1
+    fi
+    exec ./build-test/quotafon-total
+    ;;
+check)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    export QT_QPA_PLATFORM=offscreen
+    normal_build_and_tests
     ;;
 test)
-    install_missing "${runtime_packages[@]}" "${test_packages[@]}"
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
 
     # The call-list import under libFuzzer, briefly, from the seed corpus.
@@ -57,11 +109,26 @@ test)
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
     # The normal build, with the real-display test, last.
-    configure_and_build build-test
-    ctest --test-dir build-test --output-on-failure -j "$jobs"
+    normal_build_and_tests
+    ;;
+deb)
+    install_missing "${build_packages[@]}" "${deb_packages[@]}"
+    cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build-deb -j "$jobs"
+    rm -f build-deb/*.deb # one package in the folder, the one just built
+    if ! out=$(cd build-deb && cpack -G DEB 2>&1); then
+        echo "$out" >&2
+        exit 1
+    fi
+    deb=$(ls build-deb/*.deb)
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Built $deb; install it with: apt-get install ./$deb"
+    else
+        echo "Built $deb; install it with: sudo apt-get install ./$deb"
+    fi
     ;;
 *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|check|test|deb]" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "about/frmAbout.h"
+#include "import/fileimport.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
 #include "settings/frmOptions.h"
@@ -92,6 +93,7 @@ frmMain::frmMain(QWidget *parent)
 
     buildMenu();
     buildStatusBar();
+    AcceptFileDrops(this, *this);
     Form_Load();
 }
 

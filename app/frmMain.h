@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -65,13 +66,19 @@ public:
 
     // Shared operations, defined beside the windows they work on: Ignorieren in
     // import/ignorerules.cpp, mnuImportTxt_Click in import/importrun.cpp,
-    // LoadSettings and SaveSettings in settings/optionsstate.cpp.
+    // ImportFiles in import/fileimport.cpp, LoadSettings and SaveSettings in
+    // settings/optionsstate.cpp.
     qint16 Ignorieren(const QByteArray &VarZeile);
     // The options Ignorieren judges a line against now, the period Von..Bis included.
     IgnoreOptions IgnorierenOptions();
     void LoadSettings();
     void SaveSettings();
     void mnuImportTxt_Click();
+
+    // Call lists named on the command line or dropped on a window: one
+    // QuickImport each, in order, as if chosen in the file dialog. A path that
+    // cannot be read is reported by name and imports nothing.
+    void ImportFiles(const QStringList &paths);
 
     CommonDialog comdlgImportTxt;
     QMdiArea *mdiArea = nullptr;
@@ -121,6 +128,14 @@ private:
     void buildMenu();
     void buildStatusBar();
     void updateStatusPanels();
+
+    // The file that the next file dialog of an import answers with, read ahead.
+    bool TakePendingImport(QString &path, QByteArray &data);
+    bool m_hasPendingImport = false;
+    QString m_pendingImportPath;
+    QByteArray m_pendingImportData;
+    QStringList m_importQueue;
+    bool m_importingFiles = false;
 
     QPointer<frmDaten> m_daten;
     QPointer<frmNeu> m_neu;

@@ -1,7 +1,9 @@
 #include "app/application.h"
 #include "app/frmMain.h"
+#include "import/fileimport.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -10,5 +12,9 @@ int main(int argc, char *argv[])
 
     frmMain main;
     main.showMaximized();
+    // Files named on the command line, once the window is up.
+    const QStringList paths = CommandLinePaths(QCoreApplication::arguments());
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, &main, [&main, paths] { main.ImportFiles(paths); });
     return app.exec();
 }

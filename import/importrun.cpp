@@ -2,6 +2,7 @@
 
 #include "import/calllist.h"
 #include "import/importrun.h"
+#include "period/datenextras.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
 #include "vb/datepicker.h"
@@ -120,8 +121,12 @@ void frmMain::mnuImportTxt_Click()
             Bis = Neu()->mvwBis->Value();
         }
 
+        // A file from the command line or a drop stands in for the dialog's answer.
+        QByteArray given;
         comdlgImportTxt.FileName.clear();
-        comdlgImportTxt.ShowOpen(this);
+        const bool isGiven = TakePendingImport(comdlgImportTxt.FileName, given);
+        if (!isGiven)
+            comdlgImportTxt.ShowOpen(this);
         const QString path = comdlgImportTxt.FileName;
         if (path.isEmpty())
             return;
@@ -129,7 +134,10 @@ void frmMain::mnuImportTxt_Click()
         {
             BusyPointer busy;
 
-            file.Open(path);
+            if (isGiven)
+                file.OpenBuffer(given);
+            else
+                file.Open(path);
             for (int header = 0; header < 3; ++header)
                 file.ReadLine();
 
@@ -225,5 +233,6 @@ void frmMain::mnuImportTxt_Click()
     display([&] { d.barMinuten->SetValue(ZeitSumme); });
     d.ShowTimeline(Von, Bis, display);
     display([&] { d.lblMax->setText(Int16ToText(quotafon)); });
+    ShowProjection(d, ZeitSumme, quotafon);
     flOpen = vbTrue;
 }

@@ -2,6 +2,7 @@
 
 #include "app/frmMain.h"
 #include "import/rowreason.h"
+#include "period/datenextras.h"
 #include "period/datenlayout.h"
 #include "vb/forecolor.h"
 #include "vb/listview.h"
@@ -203,6 +204,7 @@ frmDaten::frmDaten(frmMain &main)
                        client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
     m_sub->showMaximized();
     Form_Resize();
+    new DatenExtras(*this, main);
 }
 
 frmDaten::~frmDaten()

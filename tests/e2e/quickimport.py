@@ -15,6 +15,7 @@ import time
 PROGRAM, CALL_LIST, EXPECTED_SUM, EXPECTED_ROWS = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 TIMEOUT = 20.0
 procs = []
+home = tempfile.mkdtemp(prefix="qf-e2e-")  # settings and runtime folder of the run, removed at the end
 
 
 dump_tree = None
@@ -79,7 +80,6 @@ def focus_main(env):
 
 
 def main():
-    home = tempfile.mkdtemp(prefix="qf-e2e-")
     env = dict(os.environ)
     for k in ("AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
         env.pop(k, None)
@@ -199,3 +199,4 @@ finally:
             p.wait(5)
         except Exception:
             p.kill()
+    shutil.rmtree(home, ignore_errors=True)
