@@ -1,4 +1,6 @@
 #include "qftest.h"
+#include "support/calllines.h"
+#include "support/person.h"
 
 #include "app/frmMain.h"
 #include "import/fileimport.h"
@@ -35,16 +37,10 @@ namespace {
 
 QByteArray callLine(int entry, const QByteArray &date, int minutes, const QByteArray &units = "1")
 {
-    QByteArray line(112, ' ');
-    auto put = [&line](int start, const QByteArray &text) { line.replace(start - 1, text.size(), text); };
-    put(1, QByteArray::number(entry).rightJustified(11));
-    put(13, "03023125117");
-    put(45, date);
-    put(59, "12:00:00");
-    put(76, units.rightJustified(5));
-    put(84, QByteArray::number(minutes).rightJustified(2, '0') + ":00,00");
-    put(105, QByteArray("0,06 \x80").rightJustified(8));
-    return line + "\r\n";
+    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), "03023125117", date, "12:00:00",
+                             units.rightJustified(5), QByteArray::number(minutes).rightJustified(2, '0') + ":00,00",
+                             QByteArray("0,06 \x80").rightJustified(8)})
+           + "\r\n";
 }
 
 const QByteArray kHeader = "PhoneMaster\r\nNr.\r\n" + QByteArray(112, '-') + "\r\n";
@@ -62,33 +58,8 @@ QString writeFile(const QString &path, const QByteArray &content)
     return path;
 }
 
-struct Box
-{
-    QString prompt;
-    int style;
-    QString title;
-    bool busy;
-};
-
-// Records message boxes and file dialogs; the file dialog answers from a list.
-struct Person
-{
-    QList<Box> boxes;
-    QStringList files;
-    int fileDialogs = 0;
-
-    void install()
-    {
-        SetMsgBoxResponder([this](const QString &prompt, int style, const QString &title) {
-            boxes.append({prompt, style, title, QGuiApplication::overrideCursor() != nullptr});
-            return style == 16 ? int(vbOK) : int(vbCancel);
-        });
-        CommonDialog::SetResponder([this](const CommonDialog &) {
-            ++fileDialogs;
-            return files.isEmpty() ? QString() : files.takeFirst();
-        });
-    }
-};
+using Box = QfTest::MsgCall;
+using QfTest::Person;
 
 // Everything an import leaves in the main window and the period window.
 struct Outcome
@@ -131,7 +102,7 @@ Outcome outcome(frmMain &main)
 
 void dialogQuickImport(frmMain &main, Person &p, const QString &path)
 {
-    p.files << path;
+    p.files.push_back(path);
     main.mnuQuick->trigger();
 }
 
@@ -311,7 +282,7 @@ void tst_callsinout::badPath()
              qPrintable(box.prompt));
     QVERIFY2(box.prompt.contains(says), qPrintable(box.prompt));
     QVERIFY(box.prompt.endsWith(QStringLiteral(" Es wurde nichts importiert.")));
-    QVERIFY(!box.busy);
+    QVERIFY(!box.busyPointer);
     Outcome after = outcome(main);
     QCOMPARE(after, before); // the open period and its rows stay
 

@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "support/calllines.h"
 
 #include "app/frmMain.h"
 #include "period/datenextras.h"
@@ -32,16 +33,10 @@ namespace {
 
 QByteArray callLine(int entry, const QByteArray &date, int minutes, const QByteArray &units = "1")
 {
-    QByteArray line(112, ' ');
-    auto put = [&line](int start, const QByteArray &text) { line.replace(start - 1, text.size(), text); };
-    put(1, QByteArray::number(entry).rightJustified(11));
-    put(13, "03023125117");
-    put(45, date);
-    put(59, "12:00:00");
-    put(76, units.rightJustified(5));
-    put(84, QByteArray::number(minutes).rightJustified(2, '0') + ":00,00");
-    put(105, QByteArray("0,06").rightJustified(8));
-    return line + "\r\n";
+    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), "03023125117", date, "12:00:00",
+                             units.rightJustified(5), QByteArray::number(minutes).rightJustified(2, '0') + ":00,00",
+                             QByteArray("0,06").rightJustified(8)})
+           + "\r\n";
 }
 
 const QByteArray kHeader = "PhoneMaster\r\nNr.\r\n" + QByteArray(112, '-') + "\r\n";
