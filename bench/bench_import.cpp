@@ -38,7 +38,6 @@
 #include "period/frmDaten.h"
 #include "settings/frmOptions.h"
 #include "vb/filedialog.h"
-#include "vb/listbatch.h"
 #include "vb/listview.h"
 #include "vb/msgbox.h"
 #include "vb/text.h"

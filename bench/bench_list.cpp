@@ -12,7 +12,6 @@
 #include "benchmemory.h"
 
 #include "app/application.h"
-#include "vb/listbatch.h"
 #include "vb/listview.h"
 #include "vb/text.h"
 

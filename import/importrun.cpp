@@ -8,7 +8,6 @@
 #include "vb/datepicker.h"
 #include "vb/error.h"
 #include "vb/forecolor.h"
-#include "vb/listbatch.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
 #include "vb/msgbox.h"

@@ -9,7 +9,6 @@
 #include "vb/checkbox.h"
 #include "vb/error.h"
 #include "vb/filedialog.h"
-#include "vb/listbatch.h"
 #include "vb/listview.h"
 #include "vb/msgbox.h"
 #include "vb/rowjudgement.h"

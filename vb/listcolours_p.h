@@ -1,6 +1,8 @@
 #pragma once
 
-// Part of the list's private row store, included by the list and its batch only.
+// Part of the list's private row store, included by vb/listview.cpp alone: its
+// types keep internal linkage there, as they had in one file, so that the
+// compiler inlines the row loops as freely as before.
 
 #include "vb/error.h"
 #include "vb/text.h"
@@ -13,7 +15,7 @@
 #include <array>
 #include <vector>
 
-namespace ListStore {
+namespace {
 
 using ColourSet = std::array<quint8, kCells>; // an index into the colour table per cell
 
@@ -121,4 +123,4 @@ private:
 };
 
 
-} // namespace ListStore
+} // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
-// Part of the list's private row store, included by the list and its batch only.
+// Part of the list's private row store, included by vb/listview.cpp alone: its
+// types keep internal linkage there, as they had in one file, so that the
+// compiler inlines the row loops as freely as before.
 
 #include "listrows_p.h"
 
@@ -10,7 +12,7 @@
 #include <map>
 #include <vector>
 
-namespace ListStore {
+namespace {
 
 // A set of 64-bit numbers by open addressing, about eleven bytes a member.
 class KeySet
@@ -159,7 +161,7 @@ private:
 };
 
 // "qf" and a number without leading zeros: the form the import gives its keys.
-inline qint64 numericKey(const QString &key)
+qint64 numericKey(const QString &key)
 {
     const qsizetype n = key.size();
     if (n < 3 || n > 18 || key.at(0) != u'q' || key.at(1) != u'f' || (key.at(2) == u'0' && n > 3))
@@ -174,4 +176,4 @@ inline qint64 numericKey(const QString &key)
     return v < kTextKey ? v : -1;
 }
 
-} // namespace ListStore
+} // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
-// Part of the list's private row store, included by the list and its batch only.
+// Part of the list's private row store, included by vb/listview.cpp alone: the
+// list's model over the rows. It holds types of internal linkage, which is sound
+// in the one file that includes it.
 
 #include "vb/listview.h"
 
@@ -11,7 +13,10 @@
 #include <QHash>
 #include <QStringList>
 
-namespace ListStore {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 class ListModel : public QAbstractTableModel
 {
@@ -94,4 +99,6 @@ public:
     using QAbstractTableModel::endInsertRows;
 };
 
-} // namespace ListStore
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -1,6 +1,8 @@
 #pragma once
 
-// Part of the list's private row store, included by the list and its batch only.
+// Part of the list's private row store, included by vb/listview.cpp alone: its
+// types keep internal linkage there, as they had in one file, so that the
+// compiler inlines the row loops as freely as before.
 
 #include <QtGlobal>
 
@@ -20,7 +22,7 @@
 // Rows sit in chunks so that a whole import goes in ahead of earlier rows without
 // moving them, and a closed window frees a few hundred blocks, not a million.
 
-namespace ListStore {
+namespace {
 
 constexpr int kCells = 7;
 constexpr quint16 kOwned = 0xFFFF;           // the row's texts are in the side table
@@ -45,7 +47,7 @@ struct Row
 static_assert(sizeof(Row) == 28);
 
 // A row with every cell empty and the default colours.
-inline Row blankRow(qint64 key)
+Row blankRow(qint64 key)
 {
     Row r;
     std::memset(&r, 0, sizeof r);
@@ -277,4 +279,4 @@ private:
 };
 
 
-} // namespace ListStore
+} // namespace

@@ -1,10 +1,11 @@
 #pragma once
 
-// Part of the list's private row store, included by the list and its batch only.
+// Part of the list's private row store, included by vb/listview.cpp alone: its
+// types keep internal linkage there, as they had in one file, so that the
+// compiler inlines the row loops as freely as before.
 
 #include "vb/codepage.h"
 #include "vb/error.h"
-#include "vb/listbatch.h"
 #include "vb/rowjudgement.h"
 
 #include "listcolours_p.h"
@@ -22,14 +23,14 @@
 #include <memory>
 #include <vector>
 
-namespace ListStore {
+namespace {
 
-[[noreturn]] inline void outOfBounds()
+[[noreturn]] void outOfBounds()
 {
     throw VbError("index out of bounds");
 }
 
-inline void checkCell(int j)
+void checkCell(int j)
 {
     if (j < 0 || j > 6)
         outOfBounds();
@@ -123,9 +124,4 @@ struct RowTable
     }
 };
 
-} // namespace ListStore
-
-struct ListBatch::Data
-{
-    ListStore::RowTable t;
-};
+} // namespace

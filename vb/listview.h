@@ -1,9 +1,7 @@
 #pragma once
 
 // A report list with 1-based rows, unique keys and per-cell colours, over a
-// compact store of rows.
-
-#include "vb/listbatch.h"
+// compact store of rows, and the batch in which an import builds its rows.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,12 +10,51 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 
+class ListModel;
 struct RowJudgement;
 
-namespace ListStore {
-class ListModel;
-}
+// Rows built outside the list and inserted in one step, ahead of the rows that
+// follow the insert position: the way an import adds its calls. Cell texts are
+// byte ranges of one 8-bit (Windows-1252) buffer, the file's bytes, which the
+// list shares and keeps alive; they are decoded only when the view shows them.
+// Keys numbered in order (n, n+1, ...) cost the list no memory per row.
+class ListBatch
+{
+public:
+    explicit ListBatch(const QByteArray &buffer);
+    ~ListBatch();
+    ListBatch(const ListBatch &) = delete;
+    ListBatch &operator=(const ListBatch &) = delete;
+
+    // Appends a row: key "qf" followed by keyNumber; text of the first column.
+    // Returns the row's 1-based position within the batch.
+    int Add(qint64 keyNumber, QByteArrayView text);
+    // j = 1..6: the sub-items; the view must lie inside the buffer.
+    void SetSubItem(int row, int j, QByteArrayView text);
+    // Add and SetSubItem for j = 1..6 in one step: cells[0] the first column,
+    // cells[1..6] the sub-items. Fails without adding a row when a non-empty
+    // view lies outside the buffer.
+    int AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7]);
+    // j = 0 the row, 1..6 its sub-items.
+    void SetForeColor(int row, int j, const QColor &c);
+    // The row and all six sub-items take the colour.
+    void SetRowForeColor(int row, const QColor &c);
+    int Count() const;
+
+    // Why the import greyed the row: a bit mask of the ignore rules that matched,
+    // one byte a row, kept with the row. The colour alone decides the totals.
+    void SetRowRules(int row, quint8 mask);
+    // What the rows of this batch were judged against; batches of one import
+    // share it, and each row keeps it for as long as its texts are the batch's.
+    void SetJudgement(std::shared_ptr<const RowJudgement> j);
+
+private:
+    friend class ListView;
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 // A report list: a header with the columns and rows of uniform height, whole
 // rows selected, no grid, no row numbers. A table view, which keeps nothing per
@@ -70,12 +107,12 @@ public:
     using RowDescriber = std::function<QString(int index)>;
     void SetRowDescriber(RowDescriber describe);
 
-    ListStore::ListModel *listModel() const;
+    ListModel *listModel() const;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void updateRowHeight();
-    ListStore::ListModel *m_model;
+    ListModel *m_model;
 };
