@@ -287,7 +287,11 @@ void frmDaten::ShowTimeline(const QDate &Von, const QDate &Bis, const StepRunner
     run([&] { inside = BetweenDates(Von, Bis, Today()); });
     if (inside == vbTrue) {
         run([&] { barZeitraum->SetValue(barZeitraum->Max() - float(DaysBetween(Today(), Bis))); });
-        run([&] { lblRemTage->setText(Int16ToText(RoundToInt16(barZeitraum->Max() - barZeitraum->Value()))); });
+        // A period may run for thousands of years: the days left are shown whole,
+        // never cut to a 16-bit number.
+        run([&] {
+            lblRemTage->setText(QString::number(RoundToInt32(double(barZeitraum->Max()) - double(barZeitraum->Value()))));
+        });
     } else {
         // Over, or not yet begun.
         run([&] { shpOver->setVisible(true); });
