@@ -741,16 +741,21 @@ void tst_controls::msgBox_data()
     QTest::addColumn<int>("style");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("buttons");
-    QTest::addColumn<QString>("press"); // a button's text, or "Esc"
+    QTest::addColumn<QString>("press"); // a button's text, or a key: "Esc", "Enter", "Alt+J" ...
     QTest::addColumn<int>("result");
-    const QString yesNoCancel = QStringLiteral("Ja|Nein|Abbrechen");
+    const QString yesNoCancel = QStringLiteral("&Ja|&Nein|&Abbrechen");
     QTest::newRow("16 OK") << 16 << int(QMessageBox::Critical) << "OK" << "OK" << 1;
     QTest::newRow("16 Escape") << 16 << int(QMessageBox::Critical) << "OK" << "Esc" << 1;
+    QTest::newRow("16 Enter") << 16 << int(QMessageBox::Critical) << "OK" << "Enter" << 1;
     QTest::newRow("64 OK") << 64 << int(QMessageBox::Information) << "OK" << "OK" << 1;
-    QTest::newRow("35 Ja") << 35 << int(QMessageBox::Question) << yesNoCancel << "Ja" << 6;
-    QTest::newRow("35 Nein") << 35 << int(QMessageBox::Question) << yesNoCancel << "Nein" << 7;
-    QTest::newRow("35 Abbrechen") << 35 << int(QMessageBox::Question) << yesNoCancel << "Abbrechen" << 2;
+    QTest::newRow("35 Ja") << 35 << int(QMessageBox::Question) << yesNoCancel << "&Ja" << 6;
+    QTest::newRow("35 Nein") << 35 << int(QMessageBox::Question) << yesNoCancel << "&Nein" << 7;
+    QTest::newRow("35 Abbrechen") << 35 << int(QMessageBox::Question) << yesNoCancel << "&Abbrechen" << 2;
     QTest::newRow("35 Escape") << 35 << int(QMessageBox::Question) << yesNoCancel << "Esc" << 2;
+    QTest::newRow("35 Enter") << 35 << int(QMessageBox::Question) << yesNoCancel << "Enter" << 6;
+    QTest::newRow("35 Alt+J") << 35 << int(QMessageBox::Question) << yesNoCancel << "Alt+J" << 6;
+    QTest::newRow("35 Alt+N") << 35 << int(QMessageBox::Question) << yesNoCancel << "Alt+N" << 7;
+    QTest::newRow("35 Alt+A") << 35 << int(QMessageBox::Question) << yesNoCancel << "Alt+A" << 2;
 }
 
 void tst_controls::msgBox()
@@ -772,14 +777,29 @@ void tst_controls::msgBox()
         for (QAbstractButton *b : list)
             texts << b->text();
         seenButtons = texts.join('|');
-        if (press == QLatin1String("Esc")) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (press == QLatin1String("Esc") || press == QLatin1String("Enter")) {
+            QTest::keyClick(box, press == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+            return;
+        }
+        if (press.startsWith(QLatin1String("Alt+"))) {
+            // The key goes where a person's would: to the box's focus widget.
+            box->activateWindow();
+            if (!QTest::qWaitForWindowActive(box))
+                QApplication::setActiveWindow(box);
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key(Qt::Key_A + (press.at(4).unicode() - 'A')), Qt::AltModifier);
+            // A button's access key clicks it a moment later, as a person sees it pressed.
+            if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 2000))
+                box->reject(); // the key did nothing: end the box so the test goes on
             return;
         }
         for (QAbstractButton *b : list) {
-            if (b->text() == press)
+            if (b->text() == press) {
                 b->click();
+                return;
+            }
         }
+        box->reject(); // no such button: end the box so the test goes on
     });
     const int answer = MsgBox(QStringLiteral("Erste Zeile\r\n\r\nDritte <b>Zeile</b>"), style, QStringLiteral("Frage"));
     QCOMPARE(answer, result);
