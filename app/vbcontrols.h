@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QRect>
 #include <QString>
+
+#include <initializer_list>
 #include <QStringList>
 #include <QTableView>
 
@@ -29,6 +31,12 @@ int Twips(int twips);
 int PixelsToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);
 void PlaceTwips(QWidget *w, int left, int top, int width, int height);
+
+// A caption (label, check box, option button) keeps its place unless the
+// font in use needs more room for its text: it then grows (to the right, or
+// to the left when right-aligned), and the controls that follow it on its
+// line move right just far enough to leave its text uncovered.
+void FitCaption(QWidget *caption, std::initializer_list<QWidget *> following = {});
 
 // Text colour of a label or other widget, read back exactly as set.
 void SetForeColor(QWidget *w, const QColor &c);
