@@ -196,6 +196,7 @@ frmDaten::frmDaten(frmMain &main)
     // The restored window: client area 10380 x 7740 twips, starting at 60, 345
     // in the workspace (its frame no further up or left than the workspace's edge).
     const QMargins frame = m_sub->contentsMargins();
+    m_decoration = QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect client = TwipsRect(60, 345, 10380, 7740);
     m_sub->setGeometry(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
                        client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
@@ -237,7 +238,11 @@ void frmDaten::Form_Resize()
         if (PixelsToTwips(m_sub->width()) <= DatenMinWidth)
             m_sub->resize(Twips(DatenMinWidth), m_sub->height());
     }
-    place(LayoutDaten(PixelsToTwips(m_sub->width()), PixelsToTwips(m_sub->height())));
+    // Maximised, the frame and caption bar lie outside the workspace: the
+    // window is laid out for its outer size as if they were there, so that it
+    // looks as it does restored.
+    const QSize outer = m_sub->isMaximized() ? size() + m_decoration : m_sub->size();
+    place(LayoutDaten(PixelsToTwips(outer.width()), PixelsToTwips(outer.height())));
 }
 
 void frmDaten::place(const DatenLayout &d)
