@@ -2,9 +2,11 @@
 
 #include "frmDaten.h"
 #include "frmMain.h"
+#include "vbcontrols.h"
 #include "vbtext.h"
 
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -19,6 +21,7 @@ private slots:
     void menu_data();
     void menu();
     void statusBar();
+    void designSizeIsTheWorkspace();
     void exitEndsAtOnce();
     void ctrlF4ClosesThePeriodWindow();
 };
@@ -115,6 +118,15 @@ void tst_main::statusBar()
         titles << a->text();
     QCOMPARE(titles, (QStringList{"&Abrechnungszeitraum", "&Gesprächsminuten", "&Optionen", "&Hilfe"}));
     QCOMPARE(main.mnuImport->title(), QStringLiteral("&Importieren..."));
+}
+
+// Restored, the workspace between the menu bar and the status bar has the design size.
+void tst_main::designSizeIsTheWorkspace()
+{
+    frmMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.mdiArea->size(), QSize(Twips(10650), Twips(7290)));
 }
 
 void tst_main::exitEndsAtOnce()
