@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -118,6 +119,7 @@ private slots:
     void fileDialog_filter();
     void fileDialog_choosesLowerCaseFile();
     void fileDialog_cancel_leavesFileNameEmpty();
+    void fileDialog_speaksGerman();
 
     void showModal_returnsOnHide_data();
     void showModal_returnsOnHide();
@@ -869,6 +871,41 @@ void tst_controls::fileDialog_cancel_leavesFileNameEmpty()
     dlg.FileName = QStringLiteral("left over");
     dlg.ShowOpen();
     QCOMPARE(dlg.FileName, QString());
+}
+
+// Sizes and dates in the file list are German whatever the system's locale.
+void tst_controls::fileDialog_speaksGerman()
+{
+    if (QLocale::system().language() == QLocale::German)
+        QSKIP("the system's locale is German already");
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("ANRUFE.TXT")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4150, 'x'));
+    f.close();
+    const QDateTime stamp(QDate(2004, 12, 22), QTime(9, 41));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    QString size, date;
+    whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+        fd->setDirectory(dir.path());
+        auto *view = fd->findChild<QTreeView *>(QStringLiteral("treeView"));
+        for (int i = 0; i < 500 && view->model()->rowCount(view->rootIndex()) < 1; ++i)
+            QTest::qWait(10);
+        QTest::qWait(50);
+        size = view->model()->index(0, 1, view->rootIndex()).data().toString();
+        date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        fd->reject();
+    });
+    dlg.ShowOpen();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QCOMPARE(size, QStringLiteral("4,05 KiB"));
+    QCOMPARE(date, german.toString(stamp, QLocale::ShortFormat));
+    QCOMPARE(date, QStringLiteral("22.12.04 09:41"));
 }
 
 // --- Modal display ---------------------------------------------------------------------------
