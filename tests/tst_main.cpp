@@ -3,6 +3,7 @@
 #include "frmDaten.h"
 #include "frmMain.h"
 #include "vbcontrols.h"
+#include "vberror.h"
 #include "vbtext.h"
 
 #include <QLabel>
@@ -22,6 +23,7 @@ private slots:
     void menu();
     void statusBar();
     void designSizeIsTheWorkspace();
+    void lastResortGuard();
     void exitEndsAtOnce();
     void ctrlF4ClosesThePeriodWindow();
 };
@@ -127,6 +129,24 @@ void tst_main::designSizeIsTheWorkspace()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QCOMPARE(main.mdiArea->size(), QSize(Twips(10650), Twips(7290)));
+}
+
+// The program's event loop reports an error no handler took and goes on.
+void tst_main::lastResortGuard()
+{
+    QStringList boxes;
+    SetMsgBoxResponder([&](const QString &prompt, int style, const QString &title) {
+        boxes << QStringLiteral("%1|%2|%3").arg(title).arg(style).arg(prompt);
+        return int(vbOK);
+    });
+    QCOMPARE(DeliverGuarded([] { return true; }), true);
+    QVERIFY(boxes.isEmpty());
+
+    QTest::ignoreMessage(QtCriticalMsg, "quotafon total: unhandled error: overflow");
+    QCOMPARE(DeliverGuarded([]() -> bool { throw VbError("overflow"); }), false);
+    SetMsgBoxResponder({});
+    QCOMPARE(boxes, QStringList{QStringLiteral(
+                        "quotafon total|16|Ein unerwarteter Fehler ist aufgetreten (overflow). Der Vorgang wurde abgebrochen.")});
 }
 
 void tst_main::exitEndsAtOnce()
