@@ -11,13 +11,15 @@
 //   bench_import --child whole <file> <calls> <report>  (one import, as measured)
 //
 //   QF_BENCH_IDLE=<s>   pause before each cold run (default 3; 0 in the smoke test)
-//   QF_BENCH_WARM=<n>   back-to-back runs after the cold one (default 3)
+//   QF_BENCH_COLD=<n>   cold runs of each list (default 3; the median is weighed)
+//   QF_BENCH_WARM=<n>   back-to-back runs after the cold ones (default 3)
 //   QF_BENCH_PARTS=1    also the steps of the import one by one (warm, in-process)
 //
 // For each size and each of two call lists: the cold run first (the first
-// process to import the file, after the pause), then wc -l, cat > /dev/null and
-// awk (mawk, else gawk) summing the same file by the same rules (best of three
-// each), then the warm runs (best of them, labelled so), then in fresh
+// process to import the file, after the pause); wc -l, cat > /dev/null and awk
+// (mawk, else gawk) summing the same file by the same rules (best of five, five
+// and three); two more cold runs (the median of the three is weighed against
+// the targets); the warm runs (best of them, labelled so); then in fresh
 // processes: memory (resident and peak from the process's own /proc, per row of
 // the import), a second import of the same file ahead of the first with both
 // timed inside the process, and closing the window of all rows. The bare Qt main
@@ -786,6 +788,7 @@ struct Bench
     QTemporaryDir dir;
     QByteArray reportPath;
     double idle = 3;
+    int cold = 3;
     int warm = 3;
     QByteArray wc, cat, awk, awkName, awkFile;
     bool anyFailed = false;
@@ -874,21 +877,26 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
     std::printf("\n%d calls, %s, %.1f MB\n", calls, listName(kind), bytes / 1e6);
     std::fflush(stdout);
 
-    // The cold run: the first process to import this file, after a pause.
+    // The cold runs: each a fresh process after a pause, the first of them the
+    // first process to read this file. The first is shown first; the figures
+    // weighed against the targets are the median run's.
+    auto describe = [&](const char *what, const Process &p) {
+        const double import = p.between("first_start", "first_painted");
+        std::printf("  %s %.3f s: start-up %.3f, import %.3f (run %.3f + first paint %.3f), then to the end %.3f;"
+                    " %.0f ns a row (import), %.0f ns a row (whole); the process's peak %.0f MB%s\n",
+                    what, p.seconds(), p.at("main_painted"), import, p.between("first_start", "first_run"),
+                    p.between("first_run", "first_painted"), (p.end - p.report.value("first_painted").toLongLong()) / 1e9,
+                    import * 1e9 / calls, p.seconds() * 1e9 / calls, p.maxRssKb / 1024.0,
+                    p.has("first_nopaint") ? " (NO PAINT OF THE LIST SEEN)" : "");
+    };
+    std::vector<Process> colds;
     b.pause();
-    const Process cold = b.child("whole", file, calls);
-    if (!cold.ok)
+    colds.push_back(b.child("whole", file, calls));
+    if (!colds.back().ok)
         return c;
-    c.cold = cold.seconds();
-    c.coldImport = cold.between("first_start", "first_painted");
-    std::printf("  cold, the first import (fresh process, after %.0f s idle): %.3f s, the process's peak %.0f MB\n",
-                b.idle, c.cold, cold.maxRssKb / 1024.0);
-    std::printf("    start-up %.3f, import %.3f (run %.3f + first paint %.3f), exit %.3f;"
-                " %.0f ns a row (import), %.0f ns a row (whole process)%s\n",
-                cold.at("main_painted"), c.coldImport, cold.between("first_start", "first_run"),
-                cold.between("first_run", "first_painted"), (cold.end - cold.report.value("exit").toLongLong()) / 1e9,
-                c.coldImport * 1e9 / calls, c.cold * 1e9 / calls,
-                cold.has("first_nopaint") ? " (NO PAINT OF THE LIST SEEN)" : "");
+    std::printf("  cold, each a fresh process after %g s idle:\n", b.idle);
+    describe("first import", colds.back());
+    std::fflush(stdout);
 
     // The yardsticks on the same file.
     if (!b.wc.isEmpty()) {
@@ -916,7 +924,21 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
         }
     }
     std::printf(" (best of 5, 5 and 3)\n");
-    std::printf("  cold whole process =");
+
+    for (int i = 1; i < b.cold; ++i) {
+        b.pause();
+        colds.push_back(b.child("whole", file, calls));
+        if (!colds.back().ok)
+            return c;
+        describe(i == 1 ? "again    " : "and again", colds.back());
+    }
+    std::vector<Process> sorted = colds;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Process &x, const Process &y) { return x.seconds() < y.seconds(); });
+    const Process &median = sorted[sorted.size() / 2];
+    c.cold = median.seconds();
+    c.coldImport = median.between("first_start", "first_painted");
+    std::printf("  cold whole process, median of %d: %.3f s =", int(colds.size()), c.cold);
     if (c.wc > 0)
         std::printf(" %.1f x wc -l,", c.cold / c.wc);
     if (c.cat > 0)
@@ -998,6 +1020,7 @@ int runBench(int argc, char **argv)
     b.reportPath = b.path(QStringLiteral("report.txt"));
     b.idle = qEnvironmentVariableIsSet("QF_BENCH_IDLE") ? qEnvironmentVariable("QF_BENCH_IDLE").toDouble() : 3.0;
     b.warm = qEnvironmentVariableIsSet("QF_BENCH_WARM") ? qEnvironmentVariableIntValue("QF_BENCH_WARM") : 3;
+    b.cold = qEnvironmentVariableIsSet("QF_BENCH_COLD") ? std::max(1, qEnvironmentVariableIntValue("QF_BENCH_COLD")) : 3;
 
     // A settings store of its own: the rules are set here, the user's stay untouched.
     const QString settings = b.dir.filePath(QStringLiteral("config"));
@@ -1084,7 +1107,7 @@ int runBench(int argc, char **argv)
         prog.push_back(pp.seconds());
     }
     const double bareWarm = median(bare), progWarm = median(prog);
-    std::printf("  cold (after %.0f s idle), median of 3: bare Qt main window %.3f s, quotafon total %.3f s\n", b.idle,
+    std::printf("  cold (after %g s idle), median of 3: bare Qt main window %.3f s, quotafon total %.3f s\n", b.idle,
                 bareCold, progCold);
     std::printf("  warm (back to back), median of 5: bare Qt main window %.3f s, quotafon total %.3f s\n", bareWarm,
                 progWarm);
