@@ -17,7 +17,7 @@
 //
 // For each size and each of two call lists: the cold run first (the first
 // process to import the file, after the pause); wc -l, cat > /dev/null and awk
-// (mawk, else gawk) summing the same file by the same rules (best of five, five
+// (mawk, else gawk) summing the same file by the same rules (best of nine, nine
 // and three); two more cold runs (the median of the three is weighed against
 // the targets); the warm runs (best of them, labelled so); then in fresh
 // processes: memory (resident and peak from the process's own /proc, per row of
@@ -900,13 +900,13 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
 
     // The yardsticks on the same file.
     if (!b.wc.isEmpty()) {
-        if (auto p = b.tool({b.wc, "-l", file}, b.path(QStringLiteral("wc.out")), 5)) {
+        if (auto p = b.tool({b.wc, "-l", file}, b.path(QStringLiteral("wc.out")), 9)) {
             c.wc = p->seconds();
             std::printf("  wc -l %.4f s (%s lines)", c.wc, readTrimmed(b.path(QStringLiteral("wc.out"))).split(' ').first().constData());
         }
     }
     if (!b.cat.isEmpty()) {
-        if (auto p = b.tool({b.cat, file}, "/dev/null", 5)) {
+        if (auto p = b.tool({b.cat, file}, "/dev/null", 9)) {
             c.cat = p->seconds();
             std::printf(", cat > /dev/null %.4f s", c.cat);
         }
@@ -923,7 +923,7 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
             std::printf(", %s sum %.4f s", b.awkName.constData(), c.awk);
         }
     }
-    std::printf(" (best of 5, 5 and 3)\n");
+    std::printf(" (best of 9, 9 and 3)\n");
 
     for (int i = 1; i < b.cold; ++i) {
         b.pause();
@@ -1078,14 +1078,14 @@ int runBench(int argc, char **argv)
     std::fflush(stdout);
 
     // Start-up alone: the bare Qt window and the program, cold (each after the
-    // pause, median of three) and warm (back to back, median of five).
+    // pause, median of five) and warm (back to back, median of five).
     std::printf("\nstart-up, the whole process (start, first paint, exit)\n");
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     std::vector<double> bare, prog;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         b.pause();
         const Process pb = b.child("bare", "-", 0);
         b.pause();
@@ -1107,7 +1107,7 @@ int runBench(int argc, char **argv)
         prog.push_back(pp.seconds());
     }
     const double bareWarm = median(bare), progWarm = median(prog);
-    std::printf("  cold (after %g s idle), median of 3: bare Qt main window %.3f s, quotafon total %.3f s\n", b.idle,
+    std::printf("  cold (after %g s idle), median of 5: bare Qt main window %.3f s, quotafon total %.3f s\n", b.idle,
                 bareCold, progCold);
     std::printf("  warm (back to back), median of 5: bare Qt main window %.3f s, quotafon total %.3f s\n", bareWarm,
                 progWarm);
