@@ -1,12 +1,16 @@
 #include "app/application.h"
 
 #include "app/pictures.h"
+#include "vb/error.h"
+#include "vb/msgbox.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
 #include <QTranslator>
+
+#include <exception>
 
 namespace {
 
@@ -47,4 +51,25 @@ void InitApplication(QApplication &app)
             break;
         }
     }
+}
+
+bool DeliverGuarded(const std::function<bool()> &deliver)
+{
+    QString what;
+    try {
+        return deliver();
+    } catch (const std::exception &e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("unbekannt");
+    }
+    qCritical("quotafon total: unhandled error: %s", qPrintable(what));
+    MsgBox(QStringLiteral("Ein unerwarteter Fehler ist aufgetreten (%1). Der Vorgang wurde abgebrochen.").arg(what),
+           vbCritical, QStringLiteral("quotafon total"));
+    return false;
+}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
 }

@@ -85,7 +85,6 @@ frmMain::frmMain(QWidget *parent)
         if (QMdiSubWindow *child = mdiArea->currentSubWindow())
             child->close();
     });
-    resize(Twips(10650), Twips(7290));
 
     comdlgImportTxt.DefaultExt = QStringLiteral("txt");
     comdlgImportTxt.DialogTitle = QStringLiteral("Textdatei zum Importieren wählen");
@@ -94,6 +93,8 @@ frmMain::frmMain(QWidget *parent)
     buildMenu();
     buildStatusBar();
     AcceptFileDrops(this, *this);
+    // The design size is the workspace's, between the menu bar and the status bar.
+    resize(Twips(10650), Twips(7290) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     Form_Load();
 }
 

@@ -1,34 +1,47 @@
-// The whole import of a large call list into the period window, headless, with
-// the ignore rules on: reading, rows, rules, totals and display, as the menu's
-// QuickImport runs it (the file dialog answered by its test responder). Timed
-// against `wc -l` on the same file in the same run.
+// The import of a large call list as a user meets it: every measured import
+// runs in a fresh process of its own (this program started again in a child
+// mode), timed from outside, from the start of the process to its end: start,
+// main window, QuickImport through the menu with the file dialog answered by its
+// test responder, the first paint of the list, Programm beenden. Offscreen
+// platform, the ignore rules on as the settings have them by default (a list
+// of prefixes added), the settings file written before the program starts.
 //
-//   bench_import [calls ...]      (default 100000 1000000)
-//   QF_BENCH_PARTS=1 bench_import 100000   (the breakdown below for any size)
+//   bench_import [calls ...]          (default 100000 1000000 2000000)
+//   bench_import --write free|counted <calls> <file>   (only write a call list)
+//   bench_import --child whole <file> <calls> <report>  (one import, as measured)
 //
-// For each size: a call list written by the generator below; wc -l on it (best
-// of three); three runs of: a QuickImport into a fresh, shown main window, a
-// second import of the same file ahead of the rows already there, the window of
-// both closed. Memory is the process's resident size (VmRSS, after giving freed
-// memory back) and its peak (VmHWM, reset before the import) over the shown main
-// window with the settings loaded, per row of the first import, the file's bytes
-// included. From a million calls on, the steps of the run are then timed one by
-// one, to show where the time goes.
+//   QF_BENCH_IDLE=<s>   pause before each cold run (default 3; 0 in the smoke test)
+//   QF_BENCH_COLD=<n>   cold runs of each list (default 3; the median is weighed)
+//   QF_BENCH_WARM=<n>   back-to-back runs after the cold ones (default 3)
+//   QF_BENCH_PARTS=1    also the steps of the import one by one (warm, in-process)
 //
-// The generator: numbers of the German network (area codes, mobile blocks,
-// international calls), internal calls to "22" without units, directory
-// assistance and premium-rate numbers whose prefixes the rules list, free calls
-// without units, two months of dates in order (October and November 2004),
-// durations from 0 to 99 minutes as MM:SS,hh, costs by units, CR LF. The period
-// comes from the first call, so the rules grey November. The program sums the
-// counted minutes as a 16-bit number, and a larger sum fails the import; so once
-// the counted calls of October reach 16,000 minutes (the second import sums both
-// lists), every further call of that month is a free one, which the zero-units
-// rule greys. Nearly every row is therefore grey: the costlier case for the list.
+// For each size and each of two call lists: the cold run first (the first
+// process to import the file, after the pause); wc -l, cat > /dev/null and awk
+// (mawk, else gawk) summing the same file by the same rules (best of nine, nine
+// and three); two more cold runs (the median of the three is weighed against
+// the targets); the warm runs (best of them, labelled so); then in fresh
+// processes: memory (resident and peak from the process's own /proc, per row of
+// the import), a second import of the same file ahead of the first with both
+// timed inside the process, and closing the window of all rows. The bare Qt main
+// window and the program without an import are timed the same way. The last
+// line is one summary of the figures that have targets, each the worse of the
+// two lists.
 //
-// The rules come from a settings file written before the program starts, as an
-// earlier session would have left it.
+// The two call lists:
+// - "free": nearly every row grey. Two months of calls (October and November),
+//   the period from the first call, so November falls outside it; once the
+//   counted calls of October have summed 16,000 minutes, every further October
+//   call is free of units. The rules leave such lines early.
+// - "counted": about nine in ten calls count, every date inside the period, the
+//   rest internal calls, listed prefixes and free calls. The program sums the
+//   counted minutes as a 16-bit number and a larger sum fails the import (the
+//   second import sums both copies), so a list this long cannot hold calls of
+//   real length throughout: about a thousand calls of real length, spread over
+//   the list, spend 16,000 minutes, and the other counted calls last under a
+//   second ("00:00,37", one unit), which count 0 minutes. Every counted line
+//   still runs every rule to its end and has its duration read by the totals.
 
+#include "barewindow.h"
 #include "benchmemory.h"
 #include "tests/support/person.h"
 
@@ -36,7 +49,6 @@
 #include "app/frmMain.h"
 #include "import/calllist.h"
 #include "period/frmDaten.h"
-#include "settings/frmOptions.h"
 #include "vb/filedialog.h"
 #include "vb/listview.h"
 #include "vb/msgbox.h"
@@ -47,19 +59,42 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
-#include <QSettings>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
+
+qint64 nowNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 void settle()
 {
@@ -68,7 +103,7 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-// --- The generator ----------------------------------------------------------------
+// --- The generators ----------------------------------------------------------------
 
 class Random
 {
@@ -103,7 +138,9 @@ void digits(QByteArray &out, Random &r, int n)
         out += char('0' + r.below(10));
 }
 
-QByteArray phoneNumber(Random &r, int kind)
+enum Kind { Internal, Directory, Premium, International, Mobile, Landline };
+
+QByteArray phoneNumber(Random &r, Kind kind)
 {
     static const char *const areas[] = {"30", "40", "89", "221", "211", "69", "711", "341", "351", "4101", "6151",
                                         "30", "30", "30"};
@@ -112,34 +149,34 @@ QByteArray phoneNumber(Random &r, int kind)
     static const char *const countries[] = {"43", "41", "33", "39", "90", "1", "44", "48"};
     QByteArray n;
     switch (kind) {
-    case 0:
-        return "22"; // internal
-    case 1:
+    case Internal:
+        return "22";
+    case Directory:
         return "11833";
-    case 2: {
+    case Premium:
         n = r.pick(kPrefixes);
         if (n == "11833")
             n = "0190";
         digits(n, r, 6 + r.below(2));
         return n;
-    }
-    case 3:
+    case International:
         n = "00";
         n += r.pick(countries);
         digits(n, r, 8 + r.below(3));
         return n;
-    case 4:
+    case Mobile:
         n = "0";
         n += r.pick(mobiles);
         digits(n, r, 7 + r.below(2));
         return n;
-    default:
-        n = "0";
-        n += r.pick(areas);
-        n += char('2' + r.below(8));
-        digits(n, r, 4 + r.below(4));
-        return n;
+    case Landline:
+        break;
     }
+    n = "0";
+    n += r.pick(areas);
+    n += char('2' + r.below(8));
+    digits(n, r, 4 + r.below(4));
+    return n;
 }
 
 void put(char *line, int start, const char *text, int length, bool right = false)
@@ -148,87 +185,149 @@ void put(char *line, int start, const char *text, int length, bool right = false
     std::memcpy(line + start - 1 + (right ? length - n : 0), text, size_t(n));
 }
 
-QByteArray makeCallList(int calls, quint64 seed)
+struct Call
+{
+    int second = 0; // of the day
+    QDate date;
+    QByteArray number;
+    int units = 0;
+    int minutes = 0, seconds = 0, hundredths = 0;
+};
+
+void appendLine(QByteArray &out, int entry, const Call &c)
+{
+    char line[114];
+    char field[40];
+    std::memset(line, ' ', 112);
+    std::snprintf(field, sizeof field, "%d", entry);
+    put(line, 1, field, 11, true);
+    put(line, 13, c.number.constData(), 30);
+    std::snprintf(field, sizeof field, "%02d.%02d.%02d", c.date.day(), c.date.month(), c.date.year() % 100);
+    put(line, 45, field, 8);
+    std::snprintf(field, sizeof field, "%02d:%02d:%02d", c.second / 3600, c.second / 60 % 60, c.second % 60);
+    put(line, 59, field, 8);
+    std::snprintf(field, sizeof field, "%d", c.units);
+    put(line, 76, field, 5, true);
+    std::snprintf(field, sizeof field, "%02d:%02d,%02d", c.minutes, c.seconds, c.hundredths);
+    put(line, 84, field, 16);
+    const int cents = c.units * 62 / 10;
+    std::snprintf(field, sizeof field, "%d,%02d \x80", cents / 100, cents % 100);
+    put(line, 105, field, 8, true);
+    line[112] = '\r';
+    line[113] = '\n';
+    out.append(line, 114);
+}
+
+QByteArray header(qsizetype calls)
 {
     QByteArray out;
-    out.reserve(qsizetype(calls) * 114 + 400);
+    out.reserve(calls * 114 + 400);
     out += "PhoneMaster Gespr\xe4" "chsliste \x96 Anschluss 030 23125000          Export vom 01.12.04 08:30\r\n";
     out += "Nr.         Rufnummer                       Datum         Uhrzeit          Einh.   Dauer"
            "                Kosten\r\n";
     out += QByteArray(112, '-') + "\r\n";
+    return out;
+}
 
+// A length of call as people talk: half under five minutes, a few up to 99.
+void realDuration(Random &r, Call &c)
+{
+    const int m = r.below(1000);
+    c.minutes = m < 500 ? r.below(5) : m < 850 ? r.below(20) : r.below(100);
+    c.seconds = r.below(60);
+    c.hundredths = r.below(100);
+}
+
+int countedMinutes(const Call &c) { return c.minutes + (c.seconds > 0 ? 1 : 0); }
+
+// Calls spread evenly over the days from first, in time order.
+void placeCall(Call &c, int i, int calls, const QDate &first, int days)
+{
+    const qint64 pos = qint64(i) * days;
+    c.date = first.addDays(pos / calls);
+    c.second = 7 * 3600 + int((pos % calls) * (16 * 3600) / calls);
+}
+
+// Kept below half the 16-bit range, so that a second import of the same file
+// into the same window still sums without failing.
+constexpr int kMinuteBudget = 16000;
+
+QByteArray makeFreeList(int calls, quint64 seed)
+{
+    QByteArray out = header(calls);
     Random r(seed);
     const QDate first(2004, 10, 1);
-    const int days = 61;
-    int budget = 16000;
-    char line[114];
-    char field[40];
+    int budget = kMinuteBudget;
     for (int i = 0; i < calls; ++i) {
-        const qint64 pos = qint64(i) * days;
-        const int day = int(pos / calls);
-        const int second = 7 * 3600 + int((pos % calls) * (16 * 3600) / calls);
-        const QDate date = first.addDays(day);
-
+        Call c;
+        placeCall(c, i, calls, first, 61);
         const int k = r.below(100);
-        const int kind = k < 4 ? 0 : k < 6 ? 1 : k < 9 ? 2 : k < 13 ? 3 : k < 38 ? 4 : 5;
-        const QByteArray number = phoneNumber(r, kind);
-
-        const int m = r.below(1000);
-        const int minutes = m < 500 ? r.below(5) : m < 850 ? r.below(20) : r.below(100);
-        const int seconds = r.below(60);
-        const int hundredths = r.below(100);
-        int units = kind == 0 ? 0 : 1 + (minutes * 60 + seconds) / 90;
-        if (kind != 0 && r.below(50) == 0)
-            units = 0; // a free call
-        const bool listed = kind == 1 || kind == 2;
-        if (!listed && number.size() > 3 && units > 0 && day < 31) {
-            const int counted = minutes + (seconds > 0 ? 1 : 0);
-            if (counted > budget)
-                units = 0;
+        const Kind kind = k < 4    ? Internal
+                          : k < 6  ? Directory
+                          : k < 9  ? Premium
+                          : k < 13 ? International
+                          : k < 38 ? Mobile
+                                   : Landline;
+        c.number = phoneNumber(r, kind);
+        realDuration(r, c);
+        c.units = kind == Internal ? 0 : 1 + (c.minutes * 60 + c.seconds) / 90;
+        if (kind != Internal && r.below(50) == 0)
+            c.units = 0; // a free call
+        const bool listed = kind == Directory || kind == Premium;
+        if (!listed && c.number.size() > 3 && c.units > 0 && c.date.month() == 10) {
+            if (countedMinutes(c) > budget)
+                c.units = 0;
             else
-                budget -= counted;
+                budget -= countedMinutes(c);
         }
-
-        std::memset(line, ' ', 112);
-        std::snprintf(field, sizeof field, "%d", i + 1);
-        put(line, 1, field, 11, true);
-        put(line, 13, number.constData(), 30);
-        std::snprintf(field, sizeof field, "%02d.%02d.%02d", date.day(), date.month(), date.year() % 100);
-        put(line, 45, field, 8);
-        std::snprintf(field, sizeof field, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
-        put(line, 59, field, 8);
-        std::snprintf(field, sizeof field, "%d", units);
-        put(line, 76, field, 5, true);
-        std::snprintf(field, sizeof field, "%02d:%02d,%02d", minutes, seconds, hundredths);
-        put(line, 84, field, 16);
-        const int cents = units * 62 / 10;
-        std::snprintf(field, sizeof field, "%d,%02d \x80", cents / 100, cents % 100);
-        put(line, 105, field, 8, true);
-        line[112] = '\r';
-        line[113] = '\n';
-        out.append(line, 114);
+        appendLine(out, i + 1, c);
     }
     return out;
 }
 
-// --- Measurements ---------------------------------------------------------------
-
-// From the start of the process to its end, best of three on the file just
-// written (so in the page cache): wc's own start-up, about 1.5 ms of 15 to 20
-// here, is part of what it takes to count the lines.
-double wcLines(const QString &path, qint64 &lines)
+QByteArray makeCountedList(int calls, quint64 seed)
 {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QProcess wc;
-        QElapsedTimer timer;
-        timer.start();
-        wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), path});
-        wc.waitForFinished(-1);
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-        lines = wc.readAllStandardOutput().trimmed().split(' ').first().toLongLong();
+    QByteArray out = header(calls);
+    Random r(seed);
+    const QDate first(2004, 10, 1);
+    // About a thousand counted calls of real length (some 13 minutes each), the
+    // rest of the counted calls under a second.
+    const double realShare = std::min(1.0, 1000.0 / (0.9 * calls));
+    const quint32 realBelow = quint32(realShare * 4294967295.0);
+    int budget = kMinuteBudget;
+    for (int i = 0; i < calls; ++i) {
+        Call c;
+        placeCall(c, i, calls, first, 31);
+        const int k = r.below(1000);
+        const Kind kind = k < 40    ? Internal
+                          : k < 50  ? Directory
+                          : k < 70  ? Premium
+                          : k < 120 ? International
+                          : k < 400 ? Mobile
+                                    : Landline;
+        c.number = phoneNumber(r, kind);
+        realDuration(r, c);
+        c.units = kind == Internal ? 0 : 1 + (c.minutes * 60 + c.seconds) / 90;
+        const bool free = kind != Internal && r.below(100) < 3;
+        const bool listed = kind == Directory || kind == Premium;
+        if (free) {
+            c.units = 0;
+        } else if (!listed && kind != Internal) {
+            if (r.next() > realBelow || countedMinutes(c) > budget) {
+                c.minutes = c.seconds = 0; // connected, charged a unit, under a second
+                c.hundredths = 1 + r.below(99);
+                c.units = 1;
+            }
+            budget -= countedMinutes(c);
+        }
+        appendLine(out, i + 1, c);
     }
-    return best;
+    return out;
+}
+
+QByteArray makeList(const QByteArray &kind, int calls)
+{
+    return kind == "counted" ? makeCountedList(calls, quint64(calls) + 7) : makeFreeList(calls, quint64(calls));
 }
 
 // The rules on, as an earlier session saved them: the settings file on disk,
@@ -246,25 +345,147 @@ bool storeRulesOn(const QString &settingsFolder)
     return ini.write(text) == text.size();
 }
 
-struct Timed
+// The same sum by awk, written to be quick: three header lines, the calls up to
+// the first empty line; ignored are zero units, a date outside the period from
+// the first call (to the day before the same day a month on), numbers of at most
+// three characters and numbers with a listed prefix; a counted call adds its
+// started minutes (the seconds the fifth- and fourth-last characters of the
+// duration, the minutes its first two, or all its leading digits from three on,
+// none with an S), and the sum must stay a 16-bit number. The fields stand as
+// the device writes them (numbers and durations left-aligned, no blank inside),
+// so a field's length is where its first blank is; a date is judged once for
+// the lines of one day.
+const char kAwkProgram[] = R"AWK(
+function mdays(y, m) {
+    if (m == 2) return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 29 : 28
+    return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31
+}
+BEGIN { if (PREFIXES != "") { listed = "^(" PREFIXES ")"; gsub(/ /, "|", listed) } sum = 0 }
+NR <= 3 { next }
+$0 == "" || $0 == "\r" { exit }
+NR == 4 {
+    von = substr($0, 51, 2) substr($0, 48, 2) substr($0, 45, 2)
+    y = substr(von, 1, 2) + 2000; m = substr(von, 3, 2) + 1; d = substr(von, 5, 2) + 0
+    if (m > 12) { m = 1; y++ }
+    if (d > mdays(y, m)) d = mdays(y, m)
+    if (--d == 0) { if (--m == 0) { m = 12; y-- } d = mdays(y, m) }
+    bis = sprintf("%02d%02d%02d", y % 100, m, d)
+}
 {
-    double run = 0;   // the menu command, to its end
-    double paint = 0; // the first paint of the window after it
-    double total() const { return run + paint; }
+    if (substr($0, 76, 5) + 0 == 0) next
+    date = substr($0, 45, 8)
+    if (date != last) {
+        last = date
+        k = substr(date, 7, 2) substr(date, 4, 2) substr(date, 1, 2)
+        outside = k < von || k > bis
+    }
+    if (outside) next
+    phone = substr($0, 13, 30)
+    n = index(phone, " ") - 1
+    if (n >= 0 && n <= 3) next
+    if (listed != "" && phone ~ listed) next
+    dur = substr($0, 84, 16)
+    n = index(dur, " ") - 1
+    if (n < 0) n = 16
+    mt = substr(dur, 1, 4)
+    c = substr(dur, 3, 1)
+    min = index(mt, "S") ? 0 : c >= "0" && c <= "9" ? mt + 0 : substr(dur, 1, 2) + 0
+    if (substr(dur, n - 4, 2) + 0 > 0) min++
+    sum += min
+    if (sum > 32767 || sum < -32768) { failed = 1; exit }
+}
+END { print failed ? "overflow" : sum }
+)AWK";
+
+// --- The child: one program process ---------------------------------------------------
+
+// The figures a child hands back: one "key=value" a line, written after its
+// main window is gone, just before the process ends.
+class Report
+{
+public:
+    void set(const QByteArray &key, qint64 v) { m_values[key] = QByteArray::number(v); }
+    void set(const QByteArray &key, double v) { m_values[key] = QByteArray::number(v, 'g', 12); }
+    void set(const QByteArray &key, const QByteArray &v) { m_values[key] = v; }
+    bool write(const char *path) const
+    {
+        FILE *f = std::fopen(path, "w");
+        if (!f)
+            return false;
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            std::fprintf(f, "%s=%s\n", it.key().constData(), it.value().constData());
+        return std::fclose(f) == 0;
+    }
+
+private:
+    QMap<QByteArray, QByteArray> m_values;
 };
 
-Timed timeImport(QAction *command)
+// Watches the paints: the first of the main window, and after a command the
+// first of the list holding the rows expected. The moment taken is after that
+// paint is done.
+class PaintWatch : public QObject
 {
-    Timed t;
-    QElapsedTimer timer;
-    timer.start();
-    command->trigger();
-    t.run = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    settle();
-    t.paint = timer.nsecsElapsed() / 1e9;
-    return t;
-}
+public:
+    explicit PaintWatch(QWidget *window) : m_window(window) {}
+
+    std::function<void()> onWindowPainted;
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint)
+            return false;
+        if (!m_windowPainted) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && w->window() == m_window) {
+                m_windowPainted = true;
+                QTimer::singleShot(0, this, [this] {
+                    if (onWindowPainted)
+                        onWindowPainted();
+                });
+            }
+        } else if (m_rows >= 0) {
+            auto *list = o->parent() ? qobject_cast<ListView *>(o->parent()) : nullptr;
+            if (list && o == list->viewport() && list->Count() == m_rows) {
+                m_rows = -1;
+                QTimer::singleShot(0, this, [this] {
+                    m_paintedAt = nowNs();
+                    if (m_loop)
+                        m_loop->quit();
+                });
+            }
+        }
+        return false;
+    }
+
+    // From now on, the first paint of a list with this many rows counts.
+    void expect(int rows)
+    {
+        m_rows = rows;
+        m_paintedAt = 0;
+    }
+
+    // Runs the events until that paint is done; 0 when none came in the time.
+    qint64 waitForPaint(int timeoutMs = 60000)
+    {
+        if (m_paintedAt == 0) {
+            QEventLoop loop;
+            m_loop = &loop;
+            QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            m_loop = nullptr;
+        }
+        m_rows = -1;
+        return m_paintedAt;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_windowPainted = false;
+    int m_rows = -1;
+    qint64 m_paintedAt = 0;
+    QEventLoop *m_loop = nullptr;
+};
 
 int greyRows(ListView *list)
 {
@@ -275,12 +496,10 @@ int greyRows(ListView *list)
     return n;
 }
 
-// The steps of the run one after another, each measured with those before it
-// and printed as what it adds: where the time of an import goes.
-void parts(const QString &path, int calls)
+// The steps of an import one after another, each measured with those before it
+// and printed as what it adds: where the time goes. Warm, in one process.
+void parts(frmMain &main, const QString &path, int calls)
 {
-    frmMain main;
-    main.showMaximized();
     main.Von = QDate(2004, 10, 1);
     main.Bis = QDate(2004, 10, 31);
     settle();
@@ -342,156 +561,613 @@ void parts(const QString &path, int calls)
             BenchMemory::GiveBackFreedMemory();
         }
     }
-    std::printf("  where the time goes (each step measured with those before it, best of two):\n");
+    std::printf("    where the time goes (warm, in one process; each step measured with those before it,"
+                " best of two):\n");
     for (int upto = Read; upto < Steps; ++upto) {
         const double added = best[upto] - (upto > Read ? best[upto - 1] : 0.0);
-        std::printf("    %-22s %.3f s  %4.0f ns a row\n", names[upto], added, added * 1e9 / calls);
+        std::printf("      %-22s %.3f s  %4.0f ns a row\n", names[upto], added, added * 1e9 / calls);
     }
+    std::fflush(stdout);
 }
 
-struct Figures
+// bench_import --child <mode> <file> <calls> <report>
+//   whole    one QuickImport, then Programm beenden
+//   memory   the same, with the memory figures around the import and the window closed after it
+//   second   QuickImport, a second import of the same file ahead of it, the window closed
+//   startup  the program's main window only
+//   bare     the bare Qt main window only
+//   parts    the steps of the import, printed
+int runChild(int argc, char **argv)
 {
-    Timed first, second;
-    double close = 0;
-    double retained = 0, peak = 0; // bytes a row
+    if (argc < 6)
+        return 64;
+    const QByteArray mode = argv[2];
+    const QString file = QString::fromLocal8Bit(argv[3]);
+    const int calls = atoi(argv[4]);
+    const char *reportPath = argv[5];
+    Report report;
+    int rc = 0;
+
+    QApplication app(argc, argv);
+    if (mode == "bare") {
+        std::unique_ptr<QMainWindow> window = MakeBareWindow();
+        PaintWatch watch(window.get());
+        watch.onWindowPainted = [&] {
+            report.set("main_painted", nowNs());
+            report.set("exit", nowNs());
+            QCoreApplication::exit(0);
+        };
+        app.installEventFilter(&watch);
+        window->showMaximized();
+        rc = app.exec();
+        window.reset();
+        report.set("gone", nowNs());
+        report.write(reportPath);
+        return rc;
+    }
+
+    InitApplication(app);
+    // A run imports the file once, or twice; each import asks for it once.
+    QfTest::Person person;
+    person.files = {file, file};
+    person.install();
+    {
+        frmMain main;
+        PaintWatch watch(&main);
+        auto failed = [&](const char *what) {
+            report.set("failed", QByteArray(what));
+            report.set("failures", qint64(person.failures()));
+            report.set("questions", qint64(QfTest::Questions(person)));
+            rc = 3;
+            main.mnuExit->trigger();
+        };
+        // A menu command with its figures; false when it failed.
+        auto command = [&](QAction *action, const char *name, int rows) {
+            const QByteArray key(name);
+            watch.expect(rows);
+            report.set(key + "_start", nowNs());
+            action->trigger();
+            report.set(key + "_run", nowNs());
+            if (person.failures() || QfTest::Questions(person) || !main.DatenExists()
+                || main.Daten()->lvwGespr->Count() != rows) {
+                failed(name);
+                return false;
+            }
+            const qint64 painted = watch.waitForPaint();
+            if (painted == 0)
+                report.set(key + "_nopaint", qint64(1));
+            report.set(key + "_painted", painted ? painted : nowNs());
+            return true;
+        };
+        auto closeWindow = [&](const char *name) {
+            const qint64 t = nowNs();
+            main.CloseDaten();
+            settle();
+            report.set(name, (nowNs() - t) / 1e9);
+        };
+        watch.onWindowPainted = [&] {
+            report.set("main_painted", nowNs());
+            if (mode == "memory") {
+                settle();
+                BenchMemory::GiveBackFreedMemory();
+                report.set("rss_before_kb", BenchMemory::StatusKb("VmRSS"));
+                BenchMemory::ResetPeak();
+            }
+            if (mode == "parts") {
+                parts(main, file, calls);
+            } else if (mode != "startup") {
+                if (!command(main.mnuQuick, "first", calls))
+                    return;
+                if (mode == "memory") {
+                    BenchMemory::GiveBackFreedMemory();
+                    report.set("rss_after_kb", BenchMemory::StatusKb("VmRSS"));
+                    report.set("hwm_kb", BenchMemory::StatusKb("VmHWM"));
+                    report.set("grey", qint64(greyRows(main.Daten()->lvwGespr)));
+                    report.set("sum", main.Daten()->lblSumme->text().toUtf8().replace(' ', '_'));
+                    closeWindow("close_s");
+                    BenchMemory::GiveBackFreedMemory();
+                    report.set("rss_closed_kb", BenchMemory::StatusKb("VmRSS"));
+                }
+                if (mode == "second") {
+                    if (!command(main.mnuImportTxt, "second", 2 * calls))
+                        return;
+                    closeWindow("close_s");
+                }
+            }
+            report.set("exit", nowNs());
+            main.mnuExit->trigger();
+        };
+        app.installEventFilter(&watch);
+        main.showMaximized();
+        const int exitCode = app.exec();
+        if (rc == 0)
+            rc = exitCode;
+        app.removeEventFilter(&watch);
+    }
+    report.set("gone", nowNs());
+    report.write(reportPath);
+    return rc;
+}
+
+// --- The parent: processes started and timed -------------------------------------------
+
+struct Process
+{
+    bool ok = false;       // started and ended with 0
+    int exitCode = -1;
+    qint64 start = 0, end = 0;
+    qint64 maxRssKb = 0;   // of the child, from the kernel
+    QMap<QByteArray, QByteArray> report;
+
+    double seconds() const { return (end - start) / 1e9; }
+    double at(const char *key) const { return (report.value(key).toLongLong() - start) / 1e9; }
+    double between(const char *from, const char *to) const
+    {
+        return (report.value(to).toLongLong() - report.value(from).toLongLong()) / 1e9;
+    }
+    double number(const char *key) const { return report.value(key).toDouble(); }
+    bool has(const char *key) const { return report.contains(key); }
 };
 
-bool importRun(const QString &path, int calls, Figures &f)
+// Starts the program with its arguments (argv[0] a path) and waits for its end;
+// its standard output and error go to the files given.
+Process run(const QList<QByteArray> &argv, const QByteArray &stdoutPath, const std::vector<QByteArray> &env,
+            const QByteArray &reportPath = QByteArray(), const QByteArray &stderrPath = QByteArray())
 {
-    // The menu's two imports each ask for the file once.
-    QfTest::Person person;
-    person.files = {path, path};
-    person.install();
-    auto *main = new frmMain;
-    main->showMaximized();
-    settle();
-    BenchMemory::GiveBackFreedMemory();
-    const qint64 rssBefore = BenchMemory::StatusKb("VmRSS");
-    BenchMemory::ResetPeak();
-
-    f.first = timeImport(main->mnuQuick);
-    BenchMemory::GiveBackFreedMemory();
-    const qint64 rssAfter = BenchMemory::StatusKb("VmRSS");
-    const qint64 peak = BenchMemory::StatusKb("VmHWM");
-    if (person.failures() || QfTest::Questions(person) || !main->DatenExists()
-        || main->Daten()->lvwGespr->Count() != calls) {
-        std::printf("THE IMPORT FAILED (%d failures, %d questions)\n", person.failures(), QfTest::Questions(person));
-        return false;
+    Process p;
+    std::vector<char *> args;
+    for (const QByteArray &a : argv)
+        args.push_back(const_cast<char *>(a.constData()));
+    args.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const QByteArray &e : env)
+        envp.push_back(const_cast<char *>(e.constData()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stdoutPath.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!stderrPath.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, 2, stderrPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!reportPath.isEmpty())
+        ::unlink(reportPath.constData());
+    pid_t pid = 0;
+    p.start = nowNs();
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return p;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    p.end = nowNs();
+    p.maxRssKb = usage.ru_maxrss;
+    p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    p.ok = p.exitCode == 0;
+    if (!reportPath.isEmpty()) {
+        QFile f(QString::fromLocal8Bit(reportPath));
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const qsizetype eq = line.indexOf('=');
+                if (eq > 0)
+                    p.report.insert(line.left(eq), line.mid(eq + 1));
+            }
+        }
     }
-    ListView *list = main->Daten()->lvwGespr;
-    f.retained = double(rssAfter - rssBefore) * 1024.0 / calls;
-    f.peak = double(peak - rssBefore) * 1024.0 / calls;
-    const int grey = greyRows(list);
-    const QString sum = main->Daten()->lblSumme->text();
-
-    f.second = timeImport(main->mnuImportTxt);
-    if (person.failures() || list->Count() != 2 * calls) {
-        std::printf("THE SECOND IMPORT FAILED\n");
-        return false;
-    }
-
-    QElapsedTimer timer;
-    timer.start();
-    main->CloseDaten();
-    settle();
-    f.close = timer.nsecsElapsed() / 1e9;
-
-    std::printf("    import %.3f s (run %.3f + paint %.3f), %d rows, %d grey, %s; second ahead of it %.3f s"
-                " (run %.3f + paint %.3f); close %.3f s\n",
-                f.first.total(), f.first.run, f.first.paint, calls, grey, qPrintable(sum), f.second.total(),
-                f.second.run, f.second.paint, f.close);
-    delete main;
-    settle();
-    BenchMemory::GiveBackFreedMemory();
-    return true;
+    return p;
 }
 
-bool benchSize(int calls, const QTemporaryDir &dir, const QString &wcPath)
+QByteArray loadAverage()
 {
-    const QString path = dir.filePath(QStringLiteral("Gespraeche_%1.TXT").arg(calls));
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("unknown");
+}
+
+struct Bench
+{
+    QByteArray self;
+    std::vector<QByteArray> env;
+    QTemporaryDir dir;
+    QByteArray reportPath;
+    double idle = 3;
+    int cold = 3;
+    int warm = 3;
+    QByteArray wc, cat, awk, awkName, awkFile;
+    bool anyFailed = false;
+
+    QByteArray path(const QString &name) const { return dir.filePath(name).toLocal8Bit(); }
+
+    void pause() const
     {
-        const QByteArray bytes = makeCallList(calls, quint64(calls));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-            std::printf("cannot write %s\n", qPrintable(path));
-            return false;
+        if (idle > 0)
+            QThread::usleep((unsigned long)(idle * 1e6));
+    }
+
+    Process child(const char *mode, const QByteArray &file, int calls)
+    {
+        // The platform's notes on stderr are kept aside and shown when the run fails.
+        const QByteArray errors = path(QStringLiteral("child.err"));
+        Process p = run({self, "--child", mode, file, QByteArray::number(calls), reportPath}, QByteArray(), env,
+                        reportPath, errors);
+        if (!p.ok) {
+            anyFailed = true;
+            std::printf("    THE %s RUN FAILED (exit %d; %s)\n", mode, p.exitCode,
+                        p.report.value("failed", "no report").constData());
+            QFile f(QString::fromLocal8Bit(errors));
+            if (f.open(QIODevice::ReadOnly))
+                std::printf("%s\n", f.readAll().constData());
+        }
+        return p;
+    }
+
+    // Best of some runs, from the start of the tool to its end.
+    std::optional<Process> tool(const QList<QByteArray> &argv, const QByteArray &out, int runs)
+    {
+        std::optional<Process> best;
+        for (int i = 0; i < runs; ++i) {
+            Process p = run(argv, out, env);
+            if (!p.ok)
+                return std::nullopt;
+            if (!best || p.seconds() < best->seconds())
+                best = p;
+        }
+        return best;
+    }
+};
+
+QByteArray readTrimmed(const QByteArray &path)
+{
+    QFile f(QString::fromLocal8Bit(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// What one list of one size gave.
+struct Case
+{
+    QByteArray kind;
+    int calls = 0;
+    bool ok = false;
+    double cold = 0, warmBest = 0;
+    double coldImport = 0; // menu command to the list painted, inside the cold process
+    double wc = 0, cat = 0, awk = 0;
+    double retained = 0, peak = 0;
+    double first = 0, second = 0, close = 0, closeDouble = 0;
+};
+
+const char *listName(const QByteArray &kind)
+{
+    return kind == "counted" ? "counted list (nine in ten calls count)" : "free list (nearly every row grey)";
+}
+
+Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
+{
+    Case c;
+    c.kind = kind;
+    c.calls = calls;
+    const QByteArray file = b.path(QStringLiteral("Gespraeche_%1_%2.TXT").arg(QString::fromLatin1(kind)).arg(calls));
+    qint64 bytes = 0;
+    {
+        const QByteArray data = makeList(kind, calls);
+        bytes = data.size();
+        QFile f(QString::fromLocal8Bit(file));
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+            std::printf("cannot write %s\n", file.constData());
+            return c;
         }
     }
     BenchMemory::GiveBackFreedMemory();
-    const qint64 fileBytes = QFileInfo(path).size();
-    std::printf("\n%d calls, %.1f MB\n", calls, fileBytes / 1e6);
+    std::printf("\n%d calls, %s, %.1f MB\n", calls, listName(kind), bytes / 1e6);
+    std::fflush(stdout);
 
-    double wc = 0;
-    qint64 lines = 0;
-    if (!wcPath.isEmpty()) {
-        wc = wcLines(path, lines);
-        std::printf("  wc -l: %.3f s (%lld lines, best of 3)\n", wc, lines);
+    // The cold runs: each a fresh process after a pause, the first of them the
+    // first process to read this file. The first is shown first; the figures
+    // weighed against the targets are the median run's.
+    auto describe = [&](const char *what, const Process &p) {
+        const double import = p.between("first_start", "first_painted");
+        std::printf("  %s %.3f s: start-up %.3f, import %.3f (run %.3f + first paint %.3f), then to the end %.3f;"
+                    " %.0f ns a row (import), %.0f ns a row (whole); the process's peak %.0f MB%s\n",
+                    what, p.seconds(), p.at("main_painted"), import, p.between("first_start", "first_run"),
+                    p.between("first_run", "first_painted"), (p.end - p.report.value("first_painted").toLongLong()) / 1e9,
+                    import * 1e9 / calls, p.seconds() * 1e9 / calls, p.maxRssKb / 1024.0,
+                    p.has("first_nopaint") ? " (NO PAINT OF THE LIST SEEN)" : "");
+    };
+    std::vector<Process> colds;
+    b.pause();
+    colds.push_back(b.child("whole", file, calls));
+    if (!colds.back().ok)
+        return c;
+    std::printf("  cold, each a fresh process after %g s idle:\n", b.idle);
+    describe("first import", colds.back());
+    std::fflush(stdout);
+
+    // The yardsticks on the same file.
+    if (!b.wc.isEmpty()) {
+        if (auto p = b.tool({b.wc, "-l", file}, b.path(QStringLiteral("wc.out")), 9)) {
+            c.wc = p->seconds();
+            std::printf("  wc -l %.4f s (%s lines)", c.wc, readTrimmed(b.path(QStringLiteral("wc.out"))).split(' ').first().constData());
+        }
+    }
+    if (!b.cat.isEmpty()) {
+        if (auto p = b.tool({b.cat, file}, "/dev/null", 9)) {
+            c.cat = p->seconds();
+            std::printf(", cat > /dev/null %.4f s", c.cat);
+        }
+    }
+    QByteArray awkSum;
+    if (!b.awk.isEmpty()) {
+        QByteArray prefixes;
+        for (const char *p : kPrefixes)
+            prefixes += QByteArray(prefixes.isEmpty() ? "" : " ") + p;
+        if (auto p = b.tool({b.awk, "-v", "PREFIXES=" + prefixes, "-f", b.awkFile, file},
+                            b.path(QStringLiteral("awk.out")), 3)) {
+            c.awk = p->seconds();
+            awkSum = readTrimmed(b.path(QStringLiteral("awk.out")));
+            std::printf(", %s sum %.4f s", b.awkName.constData(), c.awk);
+        }
+    }
+    std::printf(" (best of 9, 9 and 3)\n");
+
+    for (int i = 1; i < b.cold; ++i) {
+        b.pause();
+        colds.push_back(b.child("whole", file, calls));
+        if (!colds.back().ok)
+            return c;
+        describe(i == 1 ? "again    " : "and again", colds.back());
+    }
+    std::vector<Process> sorted = colds;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Process &x, const Process &y) { return x.seconds() < y.seconds(); });
+    const Process &median = sorted[sorted.size() / 2];
+    c.cold = median.seconds();
+    c.coldImport = median.between("first_start", "first_painted");
+    std::printf("  cold whole process, median of %d: %.3f s =", int(colds.size()), c.cold);
+    if (c.wc > 0)
+        std::printf(" %.1f x wc -l,", c.cold / c.wc);
+    if (c.cat > 0)
+        std::printf(" %.1f x cat,", c.cold / c.cat);
+    if (c.awk > 0)
+        std::printf(" %.2f x %s,", c.cold / c.awk, b.awkName.constData());
+    std::printf(" %.2f x the bare window's whole process (cold)\n", bareCold > 0 ? c.cold / bareCold : 0.0);
+    std::fflush(stdout);
+
+    // Warm: back to back, best of them.
+    double warmBest = 1e9, warmWorst = 0;
+    for (int i = 0; i < b.warm; ++i) {
+        const Process w = b.child("whole", file, calls);
+        if (!w.ok)
+            return c;
+        warmBest = std::min(warmBest, w.seconds());
+        warmWorst = std::max(warmWorst, w.seconds());
+    }
+    if (b.warm > 0) {
+        c.warmBest = warmBest;
+        std::printf("  warm, back to back: best of %d %.3f s (worst %.3f)", b.warm, warmBest, warmWorst);
+        if (c.wc > 0)
+            std::printf(" = %.1f x wc -l", warmBest / c.wc);
+        std::printf("\n");
     }
 
-    constexpr int runs = 3;
-    Figures best, firstRun;
-    best.first.run = best.second.run = best.close = 1e9;
-    double worstClose = 0;
-    for (int run = 1; run <= runs; ++run) {
-        std::printf("  run %d:\n", run);
-        Figures f;
-        if (!importRun(path, calls, f))
-            return false;
-        if (run == 1)
-            firstRun = f;
-        if (f.first.total() < best.first.total())
-            best.first = f.first;
-        if (f.second.total() < best.second.total())
-            best.second = f.second;
-        worstClose = std::max(worstClose, f.close);
-    }
-    std::printf("  whole import: first run %.3f s, best %.3f s", firstRun.first.total(), best.first.total());
-    if (wc > 0)
-        std::printf(" = %.1f times wc -l (first run %.1f; target 10)", best.first.total() / wc,
-                    firstRun.first.total() / wc);
-    std::printf("\n  second import ahead of the first: best %.3f s = %.2f times the first (target 1.25)\n",
-                best.second.total(), best.second.total() / best.first.total());
-    std::printf("  closing the window of %d rows: slowest %.3f s (target 0.1)\n", 2 * calls, worstClose);
-    std::printf("  memory per row (first run): retained %.0f bytes, peak %.0f bytes (targets 200 and 250;"
-                " the line %.0f)\n",
-                firstRun.retained, firstRun.peak, double(fileBytes) / calls);
+    // Memory, in a fresh process.
+    const Process mem = b.child("memory", file, calls);
+    if (!mem.ok)
+        return c;
+    const double before = mem.number("rss_before_kb");
+    c.retained = (mem.number("rss_after_kb") - before) * 1024.0 / calls;
+    c.peak = (mem.number("hwm_kb") - before) * 1024.0 / calls;
+    c.close = mem.number("close_s");
+    const QByteArray sum = mem.report.value("sum").replace('_', ' ');
+    std::printf("  memory (fresh process): retained %.0f bytes a row, peak %.0f bytes a row (the line %.0f);"
+                " the process's peak %.0f MB\n",
+                c.retained, c.peak, double(bytes) / calls, mem.maxRssKb / 1024.0);
+    const bool same = !awkSum.isEmpty() && sum.split(' ').first() == awkSum;
+    std::printf("  %s rows grey of %d, sum %s; %s's sum %s%s\n", mem.report.value("grey").constData(), calls,
+                sum.constData(), b.awkName.constData(), awkSum.isEmpty() ? "none" : awkSum.constData(),
+                awkSum.isEmpty() ? "" : same ? " (the same)" : " (DIFFERENT: the awk rules do not match)");
+    std::printf("  closing the window of %d rows: %.3f s, leaving %.0f bytes a row resident\n", calls, c.close,
+                (mem.number("rss_closed_kb") - before) * 1024.0 / calls);
 
-    if (calls >= 1000000 || qEnvironmentVariableIsSet("QF_BENCH_PARTS"))
-        parts(path, calls);
-    QFile::remove(path);
-    return true;
+    // A second import ahead of the first, in a fresh process.
+    const Process two = b.child("second", file, calls);
+    if (!two.ok)
+        return c;
+    c.first = two.between("first_start", "first_painted");
+    c.second = two.between("second_start", "second_painted");
+    c.closeDouble = two.number("close_s");
+    std::printf("  second import ahead of the first (fresh process, menu command to the list painted):"
+                " first %.3f s, second %.3f s = %.2f x the first; closing the window of %d rows %.3f s\n",
+                c.first, c.second, c.second / c.first, 2 * calls, c.closeDouble);
+
+    if (qEnvironmentVariableIsSet("QF_BENCH_PARTS")) {
+        std::fflush(stdout);
+        run({b.self, "--child", "parts", file, QByteArray::number(calls), b.reportPath}, QByteArray(), b.env);
+    }
+    std::fflush(stdout);
+    QFile::remove(QString::fromLocal8Bit(file));
+    c.ok = true;
+    return c;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+QByteArray figure(double v, int decimals)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::isfinite(v) && v > 0 ? QByteArray::number(v, 'f', decimals) : QByteArray("na");
+}
+
+int runBench(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Bench b;
+    if (!b.dir.isValid())
+        return 1;
+    b.self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    b.reportPath = b.path(QStringLiteral("report.txt"));
+    b.idle = qEnvironmentVariableIsSet("QF_BENCH_IDLE") ? qEnvironmentVariable("QF_BENCH_IDLE").toDouble() : 3.0;
+    b.warm = qEnvironmentVariableIsSet("QF_BENCH_WARM") ? qEnvironmentVariableIntValue("QF_BENCH_WARM") : 3;
+    b.cold = qEnvironmentVariableIsSet("QF_BENCH_COLD") ? std::max(1, qEnvironmentVariableIntValue("QF_BENCH_COLD")) : 3;
+
     // A settings store of its own: the rules are set here, the user's stay untouched.
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QApplication app(argc, argv);
-    InitApplication(app);
-    if (!storeRulesOn(settings.path())) {
+    const QString settings = b.dir.filePath(QStringLiteral("config"));
+    if (!storeRulesOn(settings)) {
         std::printf("cannot write the settings\n");
         return 1;
+    }
+    bool platformSet = false, runtimeSet = false;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray v(*e);
+        if (v.startsWith("XDG_CONFIG_HOME="))
+            continue;
+        platformSet = platformSet || v.startsWith("QT_QPA_PLATFORM=");
+        runtimeSet = runtimeSet || v.startsWith("XDG_RUNTIME_DIR=");
+        b.env.push_back(v);
+    }
+    if (!platformSet)
+        b.env.push_back("QT_QPA_PLATFORM=offscreen");
+    b.env.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(settings));
+    if (!runtimeSet) {
+        // A desktop session has one; without it Qt warns at every start.
+        const QString runtime = b.dir.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        b.env.push_back("XDG_RUNTIME_DIR=" + QFile::encodeName(runtime));
+    }
+
+    b.wc = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("wc")));
+    b.cat = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("cat")));
+    for (const char *name : {"mawk", "gawk"}) {
+        b.awk = QFile::encodeName(QStandardPaths::findExecutable(QString::fromLatin1(name)));
+        if (!b.awk.isEmpty()) {
+            b.awkName = name;
+            break;
+        }
+    }
+    b.awkFile = b.path(QStringLiteral("sum.awk"));
+    {
+        QFile f(QString::fromLocal8Bit(b.awkFile));
+        if (!f.open(QIODevice::WriteOnly) || f.write(kAwkProgram) < 0)
+            return 1;
     }
 
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << std::max(1, atoi(argv[i]));
     if (sizes.isEmpty())
-        sizes = {100000, 1000000};
+        sizes = {100000, 1000000, 2000000};
 
-    QTemporaryDir dir;
-    const QString wc = QStandardPaths::findExecutable(QStringLiteral("wc"));
-    std::printf("import of generated call lists into the period window, rules on, offscreen%s\n",
-                wc.isEmpty() ? " (no wc on this system)" : "");
-    for (int calls : sizes) {
-        if (!benchSize(calls, dir, wc))
+    std::printf("import of generated call lists, every run a fresh process timed from its start to its end\n"
+                "(start, main window, QuickImport through the menu, first paint of the list, exit), offscreen,"
+                " rules on\n");
+    std::printf("machine: %d cores, load %s at the start; awk: %s\n", QThread::idealThreadCount(),
+                loadAverage().constData(), b.awkName.isEmpty() ? "none" : b.awkName.constData());
+    std::fflush(stdout);
+
+    // Start-up alone: the bare Qt window and the program, cold (each after the
+    // pause, median of five) and warm (back to back, median of five).
+    std::printf("\nstart-up, the whole process (start, first paint, exit)\n");
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> bare, prog;
+    for (int i = 0; i < 5; ++i) {
+        b.pause();
+        const Process pb = b.child("bare", "-", 0);
+        b.pause();
+        const Process pp = b.child("startup", "-", 0);
+        if (!pb.ok || !pp.ok)
             return 1;
+        bare.push_back(pb.seconds());
+        prog.push_back(pp.seconds());
     }
-    return 0;
+    const double bareCold = median(bare), progCold = median(prog);
+    bare.clear();
+    prog.clear();
+    for (int i = 0; i < 5; ++i) {
+        const Process pb = b.child("bare", "-", 0);
+        const Process pp = b.child("startup", "-", 0);
+        if (!pb.ok || !pp.ok)
+            return 1;
+        bare.push_back(pb.seconds());
+        prog.push_back(pp.seconds());
+    }
+    const double bareWarm = median(bare), progWarm = median(prog);
+    std::printf("  cold (after %g s idle), median of 5: bare Qt main window %.3f s, quotafon total %.3f s\n", b.idle,
+                bareCold, progCold);
+    std::printf("  warm (back to back), median of 5: bare Qt main window %.3f s, quotafon total %.3f s\n", bareWarm,
+                progWarm);
+    const double startupRatio = progCold / bareCold;
+    std::printf("  start-up = %.2f x the bare window cold, %.2f x warm\n", startupRatio, progWarm / bareWarm);
+    std::fflush(stdout);
+
+    std::vector<Case> cases;
+    for (int calls : sizes) {
+        for (const QByteArray kind : {QByteArray("free"), QByteArray("counted")}) {
+            const Case c = benchCase(b, kind, calls, bareCold);
+            if (!c.ok) {
+                std::printf("\nstopped: an import failed\n");
+                return 1;
+            }
+            cases.push_back(c);
+        }
+    }
+
+    std::printf("\nscaling (cold whole process; import = menu command to the list painted)\n");
+    std::printf("  %-8s %9s %8s %8s %9s %10s %8s %9s %8s %8s\n", "list", "calls", "whole s", "import s",
+                "ns a row", "x wc -l", "x awk", "retained", "peak", "2nd/1st");
+    for (const Case &c : cases) {
+        std::printf("  %-8s %9d %8.3f %8.3f %9.0f %10.1f %8.2f %9.0f %8.0f %8.2f\n", c.kind.constData(), c.calls,
+                    c.cold, c.coldImport, c.coldImport * 1e9 / c.calls, c.wc > 0 ? c.cold / c.wc : 0.0,
+                    c.awk > 0 ? c.cold / c.awk : 0.0, c.retained, c.peak, c.second / c.first);
+    }
+
+    // The summary: each figure the worse of the two lists.
+    auto worst = [&](int calls, auto value) {
+        double w = 0;
+        for (const Case &c : cases) {
+            if (c.calls == calls)
+                w = std::max(w, double(value(c)));
+        }
+        return w;
+    };
+    const double xWc = worst(1000000, [](const Case &c) { return c.wc > 0 ? c.cold / c.wc : 0; });
+    const double xAwk = worst(1000000, [](const Case &c) { return c.awk > 0 ? c.cold / c.awk : 0; });
+    const double xBare = worst(100000, [&](const Case &c) { return c.cold / bareCold; });
+    const double retained = worst(1000000, [](const Case &c) { return c.retained; });
+    const double peak = worst(1000000, [](const Case &c) { return c.peak; });
+    const double secondFirst = worst(1000000, [](const Case &c) { return c.second / c.first; });
+    const double close2m = std::max(worst(1000000, [](const Case &c) { return c.closeDouble; }),
+                                    worst(2000000, [](const Case &c) { return c.close; }));
+
+    std::printf("\ntargets (1,000,000 calls unless said; the worse of the two lists):\n");
+    std::printf("  cold whole process    %s x wc -l (target 8), %s x %s (target 0.33)\n", figure(xWc, 1).constData(),
+                figure(xAwk, 2).constData(), b.awkName.constData());
+    std::printf("  100,000 calls         %s x the bare window's whole process (target 2.5)\n",
+                figure(xBare, 2).constData());
+    std::printf("  memory                %s bytes a row retained (target 100), %s at the peak (target 150)\n",
+                figure(retained, 0).constData(), figure(peak, 0).constData());
+    std::printf("  second import         %s x the first (target 1.25)\n", figure(secondFirst, 2).constData());
+    std::printf("  closing 2,000,000 rows %s s (target 0.1)\n", figure(close2m, 3).constData());
+    std::printf("  start-up              %.2f x the bare window (target 1.5)\n", startupRatio);
+    std::printf("machine load at the end: %s\n", loadAverage().constData());
+    std::printf("summary: cold_1m_x_wc=%s cold_1m_x_mawk=%s whole_100k_x_bare=%s bytes_per_row=%s"
+                " peak_bytes_per_row=%s second_x_first=%s close_2m_s=%s\n",
+                figure(xWc, 2).constData(), figure(xAwk, 3).constData(), figure(xBare, 2).constData(),
+                figure(retained, 0).constData(), figure(peak, 0).constData(), figure(secondFirst, 2).constData(),
+                figure(close2m, 3).constData());
+    return b.anyFailed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
+        const QByteArray data = makeList(argv[2], std::max(1, atoi(argv[3])));
+        QFile f(QString::fromLocal8Bit(argv[4]));
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() ? 0 : 1;
+    }
+    return runBench(argc, argv);
 }

@@ -6,14 +6,12 @@
 
 #include "app/application.h"
 #include "app/frmMain.h"
+#include "barewindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QMdiArea>
-#include <QMenuBar>
 #include <QProcess>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -56,13 +54,7 @@ int runChild(int argc, char **argv, bool program)
         InitApplication(app);
         holder = std::make_unique<frmMain>();
     } else {
-        holder = std::make_unique<QMainWindow>();
-        holder->setCentralWidget(new QMdiArea);
-        QMenu *m = holder->menuBar()->addMenu(QStringLiteral("&Datei"));
-        m->addAction(QStringLiteral("&Neu"));
-        m->addAction(QStringLiteral("&Beenden"));
-        holder->menuBar()->addMenu(QStringLiteral("&Hilfe"))->addAction(QStringLiteral("&Info"));
-        holder->statusBar()->showMessage(QStringLiteral("Bereit"));
+        holder = MakeBareWindow();
     }
     window = holder.get();
     FirstPaint filter(window);

@@ -79,14 +79,24 @@ void CallListFile::Open(const QString &path)
     if (file.error() != QFileDevice::NoError)
         fail("file read error");
     m_data = std::move(data);
+    dropEndOfFileMark();
     m_pos = 0;
     m_open = true;
+}
+
+// Old DOS and Windows exports close the text with a Ctrl-Z byte; sequential
+// input reads it as the end of the file.
+void CallListFile::dropEndOfFileMark()
+{
+    if (!m_data.isEmpty() && m_data.back() == '\x1A')
+        m_data.chop(1);
 }
 
 void CallListFile::OpenBuffer(const QByteArray &data)
 {
     Close();
     m_data = data;
+    dropEndOfFileMark();
     m_open = true;
 }
 

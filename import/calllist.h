@@ -37,7 +37,8 @@ public:
     bool IsOpen() const { return m_open; }
 
     // The next line without its line end (LF or CR LF; a CR elsewhere is text).
-    // A last line without a line end is a line. Reading past the end fails.
+    // A last line without a line end is a line; a Ctrl-Z as the file's very
+    // last byte ends the file. Reading past the end fails.
     QByteArrayView ReadLine();
     // True once every line has been read.
     bool AtEnd() const { return m_pos >= m_data.size(); }
@@ -45,6 +46,8 @@ public:
     const QByteArray &Buffer() const { return m_data; }
 
 private:
+    void dropEndOfFileMark();
+
     QByteArray m_data;
     qsizetype m_pos = 0;
     bool m_open = false;

@@ -199,6 +199,7 @@ frmDaten::frmDaten(frmMain &main)
     // The restored window: client area 10380 x 7740 twips, starting at 60, 345
     // in the workspace (its frame no further up or left than the workspace's edge).
     const QMargins frame = m_sub->contentsMargins();
+    m_decoration = QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect client = TwipsRect(60, 345, 10380, 7740);
     m_sub->setGeometry(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
                        client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
@@ -240,7 +241,11 @@ void frmDaten::Form_Resize()
         if (PixelsToTwips(m_sub->width()) <= DatenMinWidth)
             m_sub->resize(Twips(DatenMinWidth), m_sub->height());
     }
-    place(LayoutDaten(PixelsToTwips(m_sub->width()), PixelsToTwips(m_sub->height())));
+    // Maximised, the frame and caption bar lie outside the workspace: the
+    // window is laid out for its outer size as if they were there, so that it
+    // looks as it does restored.
+    const QSize outer = m_sub->isMaximized() ? size() + m_decoration : m_sub->size();
+    place(LayoutDaten(PixelsToTwips(outer.width()), PixelsToTwips(outer.height())));
 }
 
 void frmDaten::place(const DatenLayout &d)
@@ -290,7 +295,11 @@ void frmDaten::ShowTimeline(const QDate &Von, const QDate &Bis, const StepRunner
     run([&] { inside = BetweenDates(Von, Bis, Today()); });
     if (inside == vbTrue) {
         run([&] { barZeitraum->SetValue(barZeitraum->Max() - float(DaysBetween(Today(), Bis))); });
-        run([&] { lblRemTage->setText(Int16ToText(RoundToInt16(barZeitraum->Max() - barZeitraum->Value()))); });
+        // A period may run for thousands of years: the days left are shown whole,
+        // never cut to a 16-bit number.
+        run([&] {
+            lblRemTage->setText(QString::number(RoundToInt32(double(barZeitraum->Max()) - double(barZeitraum->Value()))));
+        });
     } else {
         // Over, or not yet begun.
         run([&] { shpOver->setVisible(true); });

@@ -67,6 +67,9 @@ private:
 
     frmMain &m_main;
     QMdiSubWindow *m_sub = nullptr;
+    // Frame and caption bar of the restored window: a maximised window keeps
+    // them outside the workspace, and its outer size still counts them.
+    QSize m_decoration;
     qint64 m_keyCounter = 0;
     bool m_unloaded = false;
 };

@@ -118,6 +118,9 @@ frmOptions::frmOptions(frmMain &main)
     PlaceTwips(optCom5, 645, 2310, 1455, 255);
     PlaceTwips(cmdOK, 6360, 210, 1335, 375);
     PlaceTwips(cmdCancel, 6360, 720, 1335, 375);
+    // The places suit Arial's widths; a wider font moves what follows a caption.
+    FitCaption(optBenDef, {txtQuotafon});
+    FitCaption(chkShorter, {txtShorter, Label1});
 
     txtShorter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lstIgnore->setSelectionMode(QAbstractItemView::SingleSelection);

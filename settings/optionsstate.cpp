@@ -53,7 +53,7 @@ bool isListKey(const QString &key)
 void LoadOptionsState(frmMain &main, frmOptions &o)
 {
     // One open store for the whole load: a long prefix list reads in one pass.
-    SettingsStore store(AppName);
+    SettingsStore store(AppName, SettingsStore::Access::Read);
 
     main.quotafon = readTarif(store);
 

@@ -10,15 +10,27 @@
 
 namespace {
 
-std::unique_ptr<QSettings> openStore(const QString &application)
+using Access = SettingsStore::Access;
+
+std::unique_ptr<QSettings> openStore(const QString &application, Access access = Access::Write)
 {
 #ifdef Q_OS_WIN
     // The classic per-user place of an application's sections: a tariff and
     // rules stored there carry over.
-    auto s = std::make_unique<QSettings>(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\") + application,
-        QSettings::NativeFormat);
+    const QString place = QStringLiteral("VB and VBA Program Settings\\") + application;
+    std::unique_ptr<QSettings> s;
+    if (access == Access::Read) {
+        // Qt opens the key a store is made on for writing and so creates it; a
+        // read goes through "Software", which always exists, and opens the keys
+        // below it for reading only, so a first start leaves no trace.
+        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+        s->beginGroup(QString(place).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    } else {
+        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + place,
+                                        QSettings::NativeFormat);
+    }
 #else
+    Q_UNUSED(access);
     auto s = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application, application);
 #endif
     // The user's own store only: no system-wide values mixed in.
@@ -160,7 +172,7 @@ QStringList keysIn(QSettings &s, const QString &section)
 QString ReadSetting(const QString &application, const QString &section, const QString &key,
                     const QString &defaultValue)
 {
-    return readIn(*openStore(application), section, key, defaultValue);
+    return readIn(*openStore(application, Access::Read), section, key, defaultValue);
 }
 
 void WriteSetting(const QString &application, const QString &section, const QString &key, const QString &value)
@@ -179,11 +191,11 @@ void RemoveSetting(const QString &application, const QString &section, const QSt
 
 QStringList SettingKeys(const QString &application, const QString &section)
 {
-    return keysIn(*openStore(application), section);
+    return keysIn(*openStore(application, Access::Read), section);
 }
 
-SettingsStore::SettingsStore(const QString &application)
-    : m_settings(openStore(application))
+SettingsStore::SettingsStore(const QString &application, Access access)
+    : m_settings(openStore(application, access))
 {
 }
 

@@ -26,11 +26,13 @@ void RemoveSetting(const QString &application, const QString &section, const QSt
 QStringList SettingKeys(const QString &application, const QString &section);
 
 // The store of one application opened once for many accesses, as the same
-// operations; Sync writes the changes out and fails when it cannot.
+// operations; Sync writes the changes out and fails when it cannot. A store
+// opened for reading creates nothing where nothing is stored yet.
 class SettingsStore
 {
 public:
-    explicit SettingsStore(const QString &application);
+    enum class Access { Read, Write };
+    explicit SettingsStore(const QString &application, Access access = Access::Write);
     ~SettingsStore();
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;

@@ -237,6 +237,11 @@ void tst_calllist::lineEnds_data()
     QTest::newRow("blanks are not empty") << QByteArray("  \r\n") << L{"  "};
     QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n\0\n", 7) << L{QByteArray("a\0b", 3), QByteArray(1, '\0')};
     QTest::newRow("empty file") << QByteArray() << L{};
+    QTest::newRow("Ctrl-Z at the very end ends the file") << QByteArray("a\r\nbb\r\n\x1A") << L{"a", "bb"};
+    QTest::newRow("Ctrl-Z right after the last line") << QByteArray("a\r\nbb\x1A") << L{"a", "bb"};
+    QTest::newRow("only Ctrl-Z") << QByteArray("\x1A") << L{};
+    QTest::newRow("Ctrl-Z elsewhere is text") << QByteArray("a\x1A\r\n\x1A b\r\n") << L{"a\x1A", "\x1A b"};
+    QTest::newRow("Ctrl-Z before the last line end is text") << QByteArray("a\x1A\r\n") << L{"a\x1A"};
 }
 
 void tst_calllist::lineEnds()
@@ -295,6 +300,8 @@ void tst_calllist::importLines_data()
         << QStringList{"03023125117", "06990009231"} << false;
     QTest::newRow("LF line ends") << "calls_with_lf_line_ends.txt"
         << QStringList{"03023125117", "06990009231", "01713920042"} << false;
+    QTest::newRow("Ctrl-Z after the last call") << "calls_ending_in_ctrl_z.txt"
+        << QStringList{"03023125117", "06990009231"} << false;
     QTest::newRow("a line of blanks is a call") << "blank_call_line.txt"
         << QStringList{"03023125117", "", "06990009231"} << false;
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -123,6 +124,7 @@ private slots:
     void fileDialog_filter();
     void fileDialog_choosesLowerCaseFile();
     void fileDialog_cancel_leavesFileNameEmpty();
+    void fileDialog_speaksGerman();
 
     void showModal_returnsOnHide_data();
     void showModal_returnsOnHide();
@@ -746,16 +748,21 @@ void tst_controls::msgBox_data()
     QTest::addColumn<int>("style");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("buttons");
-    QTest::addColumn<QString>("press"); // a button's text, or "Esc"
+    QTest::addColumn<QString>("press"); // a button's text, or a key: "Esc", "Enter", "Alt+J" ...
     QTest::addColumn<int>("result");
-    const QString yesNoCancel = QStringLiteral("Ja|Nein|Abbrechen");
+    const QString yesNoCancel = QStringLiteral("&Ja|&Nein|&Abbrechen");
     QTest::newRow("16 OK") << 16 << int(QMessageBox::Critical) << "OK" << "OK" << 1;
     QTest::newRow("16 Escape") << 16 << int(QMessageBox::Critical) << "OK" << "Esc" << 1;
+    QTest::newRow("16 Enter") << 16 << int(QMessageBox::Critical) << "OK" << "Enter" << 1;
     QTest::newRow("64 OK") << 64 << int(QMessageBox::Information) << "OK" << "OK" << 1;
-    QTest::newRow("35 Ja") << 35 << int(QMessageBox::Question) << yesNoCancel << "Ja" << 6;
-    QTest::newRow("35 Nein") << 35 << int(QMessageBox::Question) << yesNoCancel << "Nein" << 7;
-    QTest::newRow("35 Abbrechen") << 35 << int(QMessageBox::Question) << yesNoCancel << "Abbrechen" << 2;
+    QTest::newRow("35 Ja") << 35 << int(QMessageBox::Question) << yesNoCancel << "&Ja" << 6;
+    QTest::newRow("35 Nein") << 35 << int(QMessageBox::Question) << yesNoCancel << "&Nein" << 7;
+    QTest::newRow("35 Abbrechen") << 35 << int(QMessageBox::Question) << yesNoCancel << "&Abbrechen" << 2;
     QTest::newRow("35 Escape") << 35 << int(QMessageBox::Question) << yesNoCancel << "Esc" << 2;
+    QTest::newRow("35 Enter") << 35 << int(QMessageBox::Question) << yesNoCancel << "Enter" << 6;
+    QTest::newRow("35 Alt+J") << 35 << int(QMessageBox::Question) << yesNoCancel << "Alt+J" << 6;
+    QTest::newRow("35 Alt+N") << 35 << int(QMessageBox::Question) << yesNoCancel << "Alt+N" << 7;
+    QTest::newRow("35 Alt+A") << 35 << int(QMessageBox::Question) << yesNoCancel << "Alt+A" << 2;
 }
 
 void tst_controls::msgBox()
@@ -777,14 +784,29 @@ void tst_controls::msgBox()
         for (QAbstractButton *b : list)
             texts << b->text();
         seenButtons = texts.join('|');
-        if (press == QLatin1String("Esc")) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (press == QLatin1String("Esc") || press == QLatin1String("Enter")) {
+            QTest::keyClick(box, press == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+            return;
+        }
+        if (press.startsWith(QLatin1String("Alt+"))) {
+            // The key goes where a person's would: to the box's focus widget.
+            box->activateWindow();
+            if (!QTest::qWaitForWindowActive(box))
+                QApplication::setActiveWindow(box);
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key(Qt::Key_A + (press.at(4).unicode() - 'A')), Qt::AltModifier);
+            // A button's access key clicks it a moment later, as a person sees it pressed.
+            if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 2000))
+                box->reject(); // the key did nothing: end the box so the test goes on
             return;
         }
         for (QAbstractButton *b : list) {
-            if (b->text() == press)
+            if (b->text() == press) {
                 b->click();
+                return;
+            }
         }
+        box->reject(); // no such button: end the box so the test goes on
     });
     const int answer = MsgBox(QStringLiteral("Erste Zeile\r\n\r\nDritte <b>Zeile</b>"), style, QStringLiteral("Frage"));
     QCOMPARE(answer, result);
@@ -854,6 +876,41 @@ void tst_controls::fileDialog_cancel_leavesFileNameEmpty()
     dlg.FileName = QStringLiteral("left over");
     dlg.ShowOpen();
     QCOMPARE(dlg.FileName, QString());
+}
+
+// Sizes and dates in the file list are German whatever the system's locale.
+void tst_controls::fileDialog_speaksGerman()
+{
+    if (QLocale::system().language() == QLocale::German)
+        QSKIP("the system's locale is German already");
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("ANRUFE.TXT")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4150, 'x'));
+    f.close();
+    const QDateTime stamp(QDate(2004, 12, 22), QTime(9, 41));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    QString size, date;
+    whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+        fd->setDirectory(dir.path());
+        auto *view = fd->findChild<QTreeView *>(QStringLiteral("treeView"));
+        for (int i = 0; i < 500 && view->model()->rowCount(view->rootIndex()) < 1; ++i)
+            QTest::qWait(10);
+        QTest::qWait(50);
+        size = view->model()->index(0, 1, view->rootIndex()).data().toString();
+        date = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        fd->reject();
+    });
+    dlg.ShowOpen();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QCOMPARE(size, QStringLiteral("4,05 KiB"));
+    QCOMPARE(date, german.toString(stamp, QLocale::ShortFormat));
+    QCOMPARE(date, QStringLiteral("22.12.04 09:41"));
 }
 
 // --- Modal display ---------------------------------------------------------------------------

@@ -2,11 +2,14 @@
 
 #include "app/frmMain.h"
 #include "period/frmDaten.h"
+#include "vb/error.h"
 #include "vb/listview.h"
 #include "vb/msgbox.h"
 #include "vb/text.h"
+#include "vb/twips.h"
 
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -21,6 +24,8 @@ private slots:
     void menu_data();
     void menu();
     void statusBar();
+    void designSizeIsTheWorkspace();
+    void lastResortGuard();
     void exitEndsAtOnce();
     void ctrlF4ClosesThePeriodWindow();
 };
@@ -117,6 +122,33 @@ void tst_main::statusBar()
         titles << a->text();
     QCOMPARE(titles, (QStringList{"&Abrechnungszeitraum", "&Gesprächsminuten", "&Optionen", "&Hilfe"}));
     QCOMPARE(main.mnuImport->title(), QStringLiteral("&Importieren..."));
+}
+
+// Restored, the workspace between the menu bar and the status bar has the design size.
+void tst_main::designSizeIsTheWorkspace()
+{
+    frmMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.mdiArea->size(), QSize(Twips(10650), Twips(7290)));
+}
+
+// The program's event loop reports an error no handler took and goes on.
+void tst_main::lastResortGuard()
+{
+    QStringList boxes;
+    SetMsgBoxResponder([&](const QString &prompt, int style, const QString &title) {
+        boxes << QStringLiteral("%1|%2|%3").arg(title).arg(style).arg(prompt);
+        return int(vbOK);
+    });
+    QCOMPARE(DeliverGuarded([] { return true; }), true);
+    QVERIFY(boxes.isEmpty());
+
+    QTest::ignoreMessage(QtCriticalMsg, "quotafon total: unhandled error: overflow");
+    QCOMPARE(DeliverGuarded([]() -> bool { throw VbError("overflow"); }), false);
+    SetMsgBoxResponder({});
+    QCOMPARE(boxes, QStringList{QStringLiteral(
+                        "quotafon total|16|Ein unerwarteter Fehler ist aufgetreten (overflow). Der Vorgang wurde abgebrochen.")});
 }
 
 void tst_main::exitEndsAtOnce()

@@ -76,6 +76,9 @@ struct Place {
     QWidget *w;
     QWidget *parent;
     int left, top, width, height;
+    // The caption this control follows on its line: where the font in use
+    // needs more room for that caption's text, the control stands just right of it.
+    QWidget *after = nullptr;
 };
 
 void comparePlaces(const QList<Place> &places)
@@ -85,7 +88,10 @@ void comparePlaces(const QList<Place> &places)
                               + (qobject_cast<QAbstractButton *>(p.w) ? qobject_cast<QAbstractButton *>(p.w)->text().toUtf8()
                                                                       : QByteArray());
         QVERIFY2(p.w->parentWidget() == p.parent, what.constData());
-        QVERIFY2(p.w->geometry() == TwipsRect(p.left, p.top, p.width, p.height), what.constData());
+        QRect expected = TwipsRect(p.left, p.top, p.width, p.height);
+        if (p.after)
+            expected.moveLeft(std::max(expected.left(), p.after->x() + p.after->sizeHint().width() + Twips(60)));
+        QVERIFY2(p.w->geometry() == expected, what.constData());
     }
 }
 
@@ -134,7 +140,7 @@ void tst_options::look()
         {o->opt240, o->Frame1, 240, 600, 1455, 255},
         {o->opt360, o->Frame1, 240, 840, 1455, 255},
         {o->optBenDef, o->Frame1, 240, 1320, 1455, 255},
-        {o->txtQuotafon, o->Frame1, 1100, 1299, 615, 285},
+        {o->txtQuotafon, o->Frame1, 1100, 1299, 615, 285, o->optBenDef},
         {o->Frame2, o, 120, 2040, 4335, 3015},
         {o->chkBegin, o->Frame2, 120, 360, 2655, 375},
         {o->lstIgnore, o->Frame2, 1560, 460, 2150, 840},
@@ -144,8 +150,8 @@ void tst_options::look()
         {o->chkNoEinh, o->Frame2, 120, 1800, 2895, 255},
         {o->chkOutside, o->Frame2, 120, 2160, 4095, 255},
         {o->chkShorter, o->Frame2, 120, 2520, 2655, 255},
-        {o->txtShorter, o->Frame2, 2400, 2500, 615, 285},
-        {o->Label1, o->Frame2, 3120, 2530, 975, 255},
+        {o->txtShorter, o->Frame2, 2400, 2500, 615, 285, o->chkShorter},
+        {o->Label1, o->Frame2, 3120 + (o->txtShorter->x() - Twips(2400)) * 15, 2530, 975, 255},
         {o->Frame3, o, 4680, 2040, 3015, 3015},
         {o->Label2, o->Frame3, 200, 360, 2775, 255},
         {o->optCom1, o->Frame3, 645, 870, 1455, 255},

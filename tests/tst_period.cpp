@@ -98,6 +98,22 @@ QSize outerTwips(frmDaten *f)
     return QSize(PixelsToTwips(f->subWindow()->width()), PixelsToTwips(f->subWindow()->height()));
 }
 
+// A maximised window's frame and caption bar lie outside the workspace and
+// still count in its outer size, as they do restored.
+QSize maximisedOuterTwips(frmDaten *f, const QMargins &restoredFrame)
+{
+    const QSize outer = f->size() + QSize(restoredFrame.left() + restoredFrame.right(),
+                                          restoredFrame.top() + restoredFrame.bottom());
+    return QSize(PixelsToTwips(outer.width()), PixelsToTwips(outer.height()));
+}
+
+// Margins of the client area around its controls: left, right and below the days bar.
+QList<int> margins(frmDaten *f)
+{
+    return {f->lvwGespr->x(), f->width() - f->lvwGespr->geometry().right() - 1,
+            f->width() - f->barZeitraum->geometry().right() - 1, f->height() - f->barZeitraum->geometry().bottom() - 1};
+}
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,6 +140,7 @@ private slots:
     void accessibility();
 
     void maximisedInWorkspace();
+    void maximisedLooksAsRestored();
     void restoredSizeAndMinimum();
     void minimisedIsNotLaidOut();
     void smallMainWindow();
@@ -403,12 +420,29 @@ void tst_period::maximisedInWorkspace()
     QVERIFY(!sub->windowIcon().isNull());
     QCOMPARE(main.mdiArea->subWindowList().size(), 1);
     QCOMPARE(sub->size(), main.mdiArea->viewport()->size());
-    verifyPlacedFor(f, outerTwips(f).width(), outerTwips(f).height());
+    sub->showNormal();
+    const QMargins frame = sub->contentsMargins();
+    sub->showMaximized();
+    QVERIFY(frame.top() > frame.bottom());
+    verifyPlacedFor(f, maximisedOuterTwips(f, frame).width(), maximisedOuterTwips(f, frame).height());
 
     // Following the main window.
     main.resize(1200, 900);
     QCOMPARE(sub->size(), main.mdiArea->viewport()->size());
-    verifyPlacedFor(f, outerTwips(f).width(), outerTwips(f).height());
+    verifyPlacedFor(f, maximisedOuterTwips(f, frame).width(), maximisedOuterTwips(f, frame).height());
+}
+
+void tst_period::maximisedLooksAsRestored()
+{
+    frmMain main;
+    main.resize(1200, 900);
+    main.show();
+    frmDaten *f = main.Daten();
+    QVERIFY(f->subWindow()->isMaximized());
+    const QList<int> maximised = margins(f);
+    f->subWindow()->showNormal();
+    const QList<int> restored = margins(f);
+    QCOMPARE(maximised, restored);
 }
 
 void tst_period::restoredSizeAndMinimum()

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 
 namespace {
@@ -33,6 +36,32 @@ QStringList CommonDialog::NameFilters() const
     return filters;
 }
 
+namespace {
+
+// Qt's own file dialog writes sizes and dates in the system's locale; the
+// program speaks German whatever the system is set to.
+class GermanFileDetails : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        if (index.column() == 3)
+            return german.toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        return german.formattedDataSize(files->size(source));
+    }
+};
+
+} // namespace
+
 void CommonDialog::ShowOpen(QWidget *owner)
 {
     if (g_fileResponder) {
@@ -44,6 +73,7 @@ void CommonDialog::ShowOpen(QWidget *owner)
     // "anrufe.txt" is offered under "*.TXT"; the desktops' dialogs on Linux do not.
 #ifndef Q_OS_WIN
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setProxyModel(new GermanFileDetails(&dlg));
 #endif
     dlg.setNameFilters(NameFilters());
     dlg.setFileMode(QFileDialog::ExistingFile);

@@ -164,6 +164,16 @@ qint16 RoundToInt16(double v)
     return qint16(r);
 }
 
+qint32 RoundToInt32(double v)
+{
+    if (!std::isfinite(v))
+        fail("overflow");
+    const double r = std::nearbyint(v);
+    if (r < -2147483648.0 || r > 2147483647.0)
+        fail("overflow");
+    return qint32(r);
+}
+
 qint16 TextToInt16(QByteArrayView s)
 {
     // One to four digits and nothing else, the common case of a call list's field.

@@ -39,6 +39,8 @@ qint16 AddInt16(qint16 a, qint16 b);
 qint16 SubInt16(qint16 a, qint16 b);
 // Nearest whole number, halves to even; fails outside the 16-bit range.
 qint16 RoundToInt16(double v);
+// The same for a 32-bit integer: every count of days between two dates fits.
+qint32 RoundToInt32(double v);
 
 // --- Dates (whole days) ---------------------------------------------------
 QDate Today();

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+#include <initializer_list>
+
 class QWidget;
 
 // 15 twips to a device-independent pixel (1440 twips per 96-dpi inch).
@@ -9,3 +11,9 @@ int Twips(int twips);
 int PixelsToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);
 void PlaceTwips(QWidget *w, int left, int top, int width, int height);
+
+// A caption (label, check box, option button) keeps its place unless the
+// font in use needs more room for its text: it then grows (to the right, or
+// to the left when right-aligned), and the controls that follow it on its
+// line move right just far enough to leave its text uncovered.
+void FitCaption(QWidget *caption, std::initializer_list<QWidget *> following = {});
