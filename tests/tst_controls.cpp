@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "support/whenmodal.h"
 
 #include "vb/datepicker.h"
 #include "vb/error.h"
@@ -28,27 +29,7 @@
 
 namespace {
 
-// Runs `act` on the first modal widget of type T once it shows, polling the event
-// loop; gives up after a few seconds so that a missing dialog fails the test
-// instead of hanging it.
-template<typename T>
-void whenModalShows(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            timer->stop();
-            act(w);
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
+using QfTest::whenModalShows;
 
 // The seven columns of the period window's list.
 void addColumns(ListView &list)

@@ -2,6 +2,7 @@
 // whatever a person enters, the program keeps running.
 
 #include "qftest.h"
+#include "support/whenmodal.h"
 
 #include "about/frmAbout.h"
 #include "about/sysinfo.h"
@@ -29,26 +30,7 @@
 
 namespace {
 
-// Runs `act` on the first modal window of type T once it shows; gives up after
-// a few seconds, so a window that never comes fails the test instead of hanging it.
-template<typename T>
-void whenModalShows(std::function<void(T *)> act)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
+using QfTest::whenModalShows;
 
 void flushDeletes()
 {
