@@ -4,7 +4,9 @@
 #include "frmMain.h"
 #include "frmNeu.h"
 #include "frmOptions.h"
+#include "calllist.h"
 #include "importrun.h"
+#include "namedpipe.h"
 #include "vbcheckbox.h"
 #include "vbcontrols.h"
 #include "vberror.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -756,6 +759,10 @@ void tst_importrun::badInput_data()
     QTest::newRow("missing path") << QByteArray() << QStringLiteral("?missing") << false;
     QTest::newRow("a directory") << QByteArray() << QStringLiteral("?dir") << false;
     QTest::newRow("no read permission") << good << QStringLiteral("?unreadable") << false;
+    QTest::newRow("a named pipe") << QByteArray() << QStringLiteral("?pipe") << false;
+    // /dev/zero too, which would never end: every device is refused before it is opened.
+    QTest::newRow("a device") << QByteArray() << QStringLiteral("/dev/null") << false;
+    QTest::newRow("larger than any call list") << QByteArray() << QStringLiteral("?huge") << false;
 }
 
 void tst_importrun::badInput()
@@ -764,6 +771,7 @@ void tst_importrun::badInput()
     QFETCH(QString, path);
     QFETCH(bool, rules);
 
+    std::unique_ptr<NamedPipe> pipe;
     if (path.isEmpty()) {
         path = writeFile(*dir, "bad.txt", content);
     } else if (path == QLatin1String("?missing")) {
@@ -776,6 +784,15 @@ void tst_importrun::badInput()
         QFile probe(path);
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission (root)");
+    } else if (path == QLatin1String("?pipe")) {
+        path = dir->filePath("pipe.TXT");
+        pipe = std::make_unique<NamedPipe>(path);
+        QVERIFY(pipe->made());
+    } else if (path == QLatin1String("?huge")) {
+        path = writeFile(*dir, "huge.TXT", kHeader + minutesCall(1, 3));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::ReadWrite));
+        QVERIFY(huge.resize(CallListFile::MaxBytes + 1)); // sparse: no room taken on the disk
     }
 
     frmMain main;
@@ -795,6 +812,8 @@ void tst_importrun::badInput()
     QVERIFY(!main.DatenExists());
     QCOMPARE(main.flOpen, vbFalse);
     QVERIFY(!QGuiApplication::overrideCursor());
+    if (pipe)
+        QVERIFY(!pipe->openedForReading());
 
     rulesOff(main);
     quickImport(main, *person, example());
