@@ -3,7 +3,7 @@
 // A named pipe that tells whether anyone opened it for reading. A thread waits
 // to open it for writing, which only happens once a reader has opened it, and
 // closes it again at once, so a reader that blocks in open() gets an empty file
-// instead of hanging the test.
+// instead of hanging the test; then it waits for the next reader.
 
 #include <QFile>
 #include <QString>
@@ -24,8 +24,10 @@ public:
         m_made = ::mkfifo(m_name.constData(), 0600) == 0;
         if (m_made) {
             m_writer = std::thread([this] {
-                const int fd = ::open(m_name.constData(), O_WRONLY);
-                if (fd >= 0) {
+                while (!m_released) {
+                    const int fd = ::open(m_name.constData(), O_WRONLY);
+                    if (fd < 0)
+                        break;
                     if (!m_released)
                         m_opened = true;
                     ::close(fd);
@@ -38,6 +40,8 @@ public:
     NamedPipe &operator=(const NamedPipe &) = delete;
 
     bool made() const { return m_made; }
+    // Whether a reader has opened the pipe so far; it stays watched.
+    bool opened() const { return m_opened; }
     // Whether a reader opened the pipe before release().
     bool openedForReading()
     {

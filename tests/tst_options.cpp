@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "storefaults.h"
 
 #include "frmAddIgnore.h"
 #include "frmMain.h"
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <memory>
+
 // The options dialog and the add-prefix dialog.
 class tst_options : public QObject
 {
@@ -40,6 +43,8 @@ private slots:
     void okSaves_data();
     void okSaves();
     void okWhenStoreCannotBeWritten();
+    void okReportsAFailedSave_data();
+    void okReportsAFailedSave();
     void removeEntry();
     void switchesEnableTheirControls();
     void menuReloadsAndShowsModally();
@@ -514,6 +519,56 @@ void tst_options::okWhenStoreCannotBeWritten()
                              "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.")});
     QVERIFY(o->isVisible());
     QCOMPARE(int(main.quotafon), 360);
+}
+
+void tst_options::okReportsAFailedSave_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full disk") << "full";
+    QTest::newRow("another instance holds the lock") << "locked";
+}
+
+void tst_options::okReportsAFailedSave()
+{
+    QFETCH(QString, fault);
+    const QString iniPath = QfTest::settingsFolder() + QStringLiteral("/QuotaFon/QuotaFon.ini");
+    frmMain main;
+    frmOptions *o = main.Options();
+    showOptions(o);
+    o->opt240->click();
+    o->cmdOK->click();
+    QFile ini(iniPath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+
+    showOptions(o);
+    o->opt360->click();
+    o->lstIgnore->addItems(QStringList(200, QStringLiteral("01901234567")));
+    {
+        std::unique_ptr<QfTest::FileSizeLimit> limit;
+        std::unique_ptr<QfTest::ForeignLock> lock;
+        if (fault == QLatin1String("full")) {
+            limit = std::make_unique<QfTest::FileSizeLimit>(before.size() + 64);
+            QVERIFY(limit->active());
+        } else {
+            lock = std::make_unique<QfTest::ForeignLock>(iniPath + QStringLiteral(".lock"), true);
+            QVERIFY(lock->made());
+        }
+        o->cmdOK->click();
+    }
+    QCOMPARE(m_messages, QStringList{QStringLiteral(
+                             "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.")});
+    QVERIFY(o->isVisible());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), before);
+    ini.close();
+    QCOMPARE(storedTarif(), QStringLiteral("240"));
+
+    // Once the fault is gone, OK saves.
+    o->cmdOK->click();
+    QVERIFY(!o->isVisible());
+    QCOMPARE(storedTarif(), QStringLiteral("360"));
 }
 
 void tst_options::removeEntry()
