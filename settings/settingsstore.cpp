@@ -8,7 +8,6 @@
 #include "vbtext.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -116,24 +116,19 @@ bool isGeneral(const QString &section)
     return section == QLatin1String("General");
 }
 
-// The text after "key=" of every key in the INI file, by section, as a person
-// sees it. Read once for each state of the file.
 using RawSections = QHash<QString, QHash<QString, QString>>;
 
-const RawSections &rawIniValues(const QString &fileName)
+// The text after "key=" of every key in the INI file, by section, as a person
+// sees it; read once for each opened store, which reads the file once as well.
+const RawSections &rawIniValues(const QSettings &store)
 {
-    static QString cachedName;
-    static qint64 cachedSize = -1;
-    static QDateTime cachedTime;
+    static QPointer<const QSettings> cachedFor;
     static RawSections cached;
-    const QFileInfo info(fileName);
-    if (cachedName == fileName && cachedSize == info.size() && cachedTime == info.lastModified())
+    if (cachedFor == &store)
         return cached;
+    cachedFor = &store;
     cached.clear();
-    cachedName = fileName;
-    cachedSize = info.size();
-    cachedTime = info.lastModified();
-    const std::optional<QByteArray> bytes = readRegularFile(fileName);
+    const std::optional<QByteArray> bytes = readRegularFile(store.fileName());
     if (!bytes)
         return cached;
     QString section = QStringLiteral("General"); // keys before any header are top-level
@@ -190,7 +185,7 @@ QString textOf(const QSettings &s, const QString &iniSection, const QString &key
 {
 #ifndef Q_OS_WIN
     const bool text = v.typeId() == QMetaType::QString;
-    const RawSections &raw = rawIniValues(s.fileName());
+    const RawSections &raw = rawIniValues(s);
     const auto section = raw.constFind(iniSection);
     if (section != raw.constEnd()) {
         const auto value = section->constFind(key);
