@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     volatile int big = INT_MAX;
-    int sum = 0;
+    volatile int sum = 0; // kept, so that no optimiser drops the overflow
     if (size > 0 && data[0] == '!')
         sum = big + int(data[0]); // a signed overflow
     return sum == 1 ? 1 : 0;
