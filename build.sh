@@ -90,13 +90,22 @@ check)
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
+    # Any report of UndefinedBehaviorSanitizer fails the run.
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-    # The call-list import under libFuzzer, briefly, from the seed corpus.
+    # The call-list import under libFuzzer, briefly, from the test fixtures and the example.
     cmake -S . -B build-fuzz -DQF_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzz_calllist
+    cmake --build build-fuzz -j "$jobs" --target fuzz_calllist fuzz_ubsan_probe
     corpus=$(mktemp -d)
-    if ! ./build-fuzz/fuzz/fuzz_calllist -max_total_time=60 -max_len=8192 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$corpus/" "$corpus" fuzz/seeds >"$corpus.log" 2>&1; then
+    printf '!' >"$corpus.probe"
+    if ./build-fuzz/fuzz/fuzz_ubsan_probe "$corpus.probe" >"$corpus.log" 2>&1; then
+        echo "undefined behaviour would not stop the fuzz run"
+        exit 1
+    fi
+    rm -f "$corpus.probe"
+    # Leaks are looked for at the end only: Qt's lasting caches would make every input look leaky.
+    if ! ./build-fuzz/fuzz/fuzz_calllist -max_total_time=60 -max_len=8192 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
+        -artifact_prefix="$corpus/" "$corpus" tests/data examples >"$corpus.log" 2>&1; then
         tail -n 40 "$corpus.log"
         echo "fuzzing found a fault; the input is in $corpus"
         exit 1

@@ -2,6 +2,7 @@
 
 #include "vb/text.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 namespace {
@@ -41,8 +42,17 @@ QString FindSysInfoProgram(const QStringList &searchPaths)
         QStringLiteral("hardinfo"),
         QStringLiteral("kinfocenter"),
     };
+    // Only absolute folders: a relative entry of the PATH ("." or an empty one)
+    // means whatever folder the program was started from, where anyone may have
+    // put a program of that name.
+    QStringList folders = searchPaths;
+    if (folders.isEmpty())
+        folders = qEnvironmentVariable("PATH").split(QDir::listSeparator());
+    folders.removeIf([](const QString &folder) { return folder.isEmpty() || QDir::isRelativePath(folder); });
+    if (folders.isEmpty())
+        return {};
     for (const QString &name : programs) {
-        const QString found = QStandardPaths::findExecutable(name, searchPaths);
+        const QString found = QStandardPaths::findExecutable(name, folders);
         if (!found.isEmpty())
             return found;
     }

@@ -16,7 +16,7 @@ using ProgramStarter = std::function<void(const QString &program, const QStringL
 void SetProgramStarterForTesting(ProgramStarter starter);
 
 // The first of the known system-information programs found in searchPaths (the
-// PATH when empty), or empty text.
+// PATH when empty), or empty text. Relative folders are never searched.
 QString FindSysInfoProgram(const QStringList &searchPaths = {});
 // The program the launcher falls back to once both registry lookups have
 // failed: none on Windows, elsewhere the one FindSysInfoProgram finds.

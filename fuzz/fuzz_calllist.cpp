@@ -1,83 +1,103 @@
-// Arbitrary bytes as a call list: reading, the field cuts, the automatic
-// period, the ignore rules (all off, then all on), each row's reason and the
-// minute totals, the same way an import goes through a file. Any VbError is an
-// expected outcome; a crash, a hang or a sanitizer report is a fault.
+// Arbitrary bytes as a call list file, imported by the program's own
+// QuickImport into the period window: the file reader with its checks, the
+// rows into a batch and the batch into the list, the automatic period, the
+// ignore rules (all off, or all on for an input of odd length), the totals
+// with their display and each row's reason as its tooltip gives it. The
+// general import failure is an expected outcome; a crash, a hang or a
+// sanitizer report is a fault.
 
-#include "import/calllist.h"
+#include "app/application.h"
+#include "app/frmMain.h"
 #include "import/rowreason.h"
-#include "vb/error.h"
+#include "period/frmDaten.h"
+#include "settings/frmOptions.h"
+#include "vb/checkbox.h"
+#include "vb/filedialog.h"
+#include "vb/listview.h"
+#include "vb/msgbox.h"
 #include "vb/text.h"
 
-#include <QByteArray>
-#include <QDate>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace {
 
-void importOnce(const QByteArray &bytes, const IgnoreOptions &rules)
+struct Program
 {
-    CallListFile file;
-    file.OpenBuffer(bytes);
-    qint16 sum = 0;
-    IgnoreOptions o = rules;
-    try {
-        for (int i = 0; i < 3; ++i)
-            file.ReadLine();
-        bool automatic = true;
-        std::vector<QByteArrayView> counted;
-        for (;;) {
-            const QByteArrayView line = file.ReadLine();
-            if (line.isEmpty())
-                break;
-            const CallLine c = CutCallLine(line);
-            (void)Decode1252(c.Entry);
-            (void)Decode1252(c.Phone);
-            (void)Decode1252(c.Cost);
-            if (automatic) {
-                o.von = TextToDate(c.Date);
-                o.bis = AddDays(AddMonths(o.von, 1), -1);
-                automatic = false;
-            }
-            const quint8 rules = IgnoreCallLineRules(line, line, o);
-            if (rules == 0)
-                counted.push_back(c.Duration);
-            else
-                (void)IgnoredReason(rules, *MakeRowJudgement(o), c.Phone);
-            if (file.AtEnd())
-                break;
-        }
-        for (const QByteArrayView d : counted) {
-            (void)CountedReason(d);
-            sum = AddInt16(sum, CallMinutes(d));
-        }
-        // The display arithmetic of the totals.
-        (void)SubInt16(120, sum);
-        (void)Int16ToText(sum);
-    } catch (const VbError &) {
-    }
-    file.Close();
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<frmMain> main;
+};
+
+Program *g_program = nullptr;
+
+void setRules(frmOptions &o, int on)
+{
+    for (VbCheckBox *box : {o.chkNoEinh, o.chkOutside, o.chkShorter, o.chkBegin})
+        box->SetValue(on);
+    o.txtShorter->setText(QStringLiteral("3"));
+    o.lstIgnore->clear();
+    if (on)
+        o.lstIgnore->addItems({QStringLiteral("0190"), QStringLiteral("0900"), QStringLiteral(""), QStringLiteral("22")});
 }
 
 } // namespace
 
+// Fontconfig keeps what it reads of the installed fonts for the life of the
+// process, allocated when a window first lays out text: no leak of an input.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_program = new Program;
+    // A settings store of its own, never the user's.
+    qputenv("XDG_CONFIG_HOME", g_program->dir.path().toLocal8Bit());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_program->dir.path());
+    static int appArgc = 1;
+    static char *appArgv[] = {(*argc > 0 ? (*argv)[0] : const_cast<char *>("fuzz_calllist")), nullptr};
+    g_program->app = std::make_unique<QApplication>(appArgc, appArgv);
+    InitApplication(*g_program->app);
+    SetTodayForTesting(QDate(2004, 10, 15));
+    g_program->path = g_program->dir.filePath(QStringLiteral("input.TXT"));
+    // Every message (the general import failure among them) is answered with OK,
+    // and the file dialog always chooses the input.
+    SetMsgBoxResponder([](const QString &, int, const QString &) { return int(vbOK); });
+    CommonDialog::SetResponder([](const CommonDialog &) { return g_program->path; });
+    g_program->main = std::make_unique<frmMain>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    static const std::vector<QByteArray> prefixes = {"0190", "0900", "", "22"};
-    SetTodayForTesting(QDate(2004, 10, 15));
-
-    IgnoreOptions off;
-    importOnce(bytes, off);
-
-    IgnoreOptions on;
-    on.shorter = true;
-    on.shorterDigits = 3;
-    on.begin = true;
-    on.prefixes = &prefixes;
-    on.noUnits = true;
-    on.outside = true;
-    importOnce(bytes, on);
+    {
+        QFile input(g_program->path);
+        if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        input.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    frmMain &main = *g_program->main;
+    setRules(*main.Options(), int(size & 1));
+    // Each input on its own, into no period: what one input does never depends on another.
+    main.Quick = vbTrue;
+    main.mnuImportTxt_Click();
+    if (main.DatenExists()) {
+        const ListView &list = *main.Daten()->lvwGespr;
+        for (int row = 1; row <= list.Count(); ++row)
+            (void)RowReason(list, row);
+    }
+    main.CloseDaten();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

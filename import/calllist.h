@@ -25,9 +25,14 @@
 class CallListFile
 {
 public:
+    // Far above any call list (2,000,000 calls take about 250 MB); anything
+    // larger is no call list and fails at once instead of filling the memory.
+    static constexpr qint64 MaxBytes = qint64(1) << 30;
+
     CallListFile() = default;
-    // Fails when the path names no readable file (missing, a folder, no access)
-    // or the file cannot be held in memory.
+    // Fails when the path names no readable regular file (missing, a folder, a
+    // pipe or device, no access), when the file is larger than MaxBytes or
+    // cannot be held in memory.
     explicit CallListFile(const QString &path);
 
     void Open(const QString &path);

@@ -53,7 +53,7 @@ bool isListKey(const QString &key)
 void LoadOptionsState(frmMain &main, frmOptions &o)
 {
     // One open store for the whole load: a long prefix list reads in one pass.
-    SettingsStore store(AppName, SettingsStore::Access::Read);
+    SettingsStore store(AppName);
 
     main.quotafon = readTarif(store);
 
@@ -100,33 +100,32 @@ void LoadOptionsState(frmMain &main, frmOptions &o)
 
 void SaveOptionsState(frmMain &main, frmOptions &o)
 {
-    WriteSetting(AppName, General, QStringLiteral("Tarif"), Int16ToText(main.quotafon));
+    // The whole state goes to the store in one change, the removal of the old
+    // list included: the store holds one instance's complete state at any time,
+    // and a save that cannot be completed leaves the old one and fails.
+    ChangeSettings(AppName, [&](SettingsChange &store) {
+        store.Write(General, QStringLiteral("Tarif"), Int16ToText(main.quotafon));
 
-    const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
-    for (int n = 1; n <= 5; ++n) {
-        if (ports[n - 1]->Value())
-            WriteSetting(AppName, General, QStringLiteral("PhoneMaster"), QStringLiteral("COM") + QString::number(n));
-    }
+        const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
+        for (int n = 1; n <= 5; ++n) {
+            if (ports[n - 1]->Value())
+                store.Write(General, QStringLiteral("PhoneMaster"), QStringLiteral("COM") + QString::number(n));
+        }
 
-    WriteSetting(AppName, Ignore, QStringLiteral("NoEinh"), QString::number(o.chkNoEinh->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("Outside"), QString::number(o.chkOutside->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("Shorter"), QString::number(o.chkShorter->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("Doppelt"), QString::number(o.chkDoppelt->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
-    WriteSetting(AppName, Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
+        store.Write(Ignore, QStringLiteral("NoEinh"), QString::number(o.chkNoEinh->Value()));
+        store.Write(Ignore, QStringLiteral("Outside"), QString::number(o.chkOutside->Value()));
+        store.Write(Ignore, QStringLiteral("Shorter"), QString::number(o.chkShorter->Value()));
+        store.Write(Ignore, QStringLiteral("Doppelt"), QString::number(o.chkDoppelt->Value()));
+        store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
+        store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
 
-    // From here on a failing step is passed over. Every numbered key goes, so
-    // that a list of any length reads back exactly; the list is written to the
-    // store in one go.
-    SkipOnError([&] {
-        SettingsStore store(AppName);
+        // Every numbered key goes, so that a list of any length reads back exactly.
         for (const QString &key : store.Keys(Ignore)) {
             if (isListKey(key))
-                SkipOnError([&] { store.Remove(Ignore, key); });
+                store.Remove(Ignore, key);
         }
         for (int k = 0; k < o.lstIgnore->count(); ++k)
-            SkipOnError([&] { store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text()); });
-        store.Sync();
+            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
     });
 }
 

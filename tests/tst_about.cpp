@@ -11,7 +11,9 @@
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -70,6 +72,8 @@ private slots:
     void startSysInfo_data();
     void startSysInfo();
     void findSysInfoProgram();
+    void findSysInfoProgram_absoluteFoldersOnly_data();
+    void findSysInfoProgram_absoluteFoldersOnly();
 
 private:
     std::unique_ptr<frmMain> m_main;
@@ -509,6 +513,46 @@ void tst_about::findSysInfoProgram()
     QTemporaryDir c;
     put(c, QStringLiteral("gnome-system-monitor"));
     QCOMPARE(FindSysInfoProgram({c.path()}), QString());
+}
+
+void tst_about::findSysInfoProgram_absoluteFoldersOnly_data()
+{
+    // '@' stands for an absolute folder that holds no such program, '%' for the
+    // name of the working folder.
+    QTest::addColumn<QString>("path");
+    QTest::newRow("dot") << ".";
+    QTest::newRow("empty entry first") << ":@";
+    QTest::newRow("empty entry last") << "@:";
+    QTest::newRow("relative folder") << "sub";
+    QTest::newRow("dot slash folder") << "./sub";
+    QTest::newRow("up and back") << "@:../%";
+}
+
+void tst_about::findSysInfoProgram_absoluteFoldersOnly()
+{
+    // A program of the looked-for name planted in the working folder and below it.
+    QFETCH(QString, path);
+    QTemporaryDir work, empty;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    for (const QString &name : {QStringLiteral("hardinfo2"), QStringLiteral("sub/hardinfo2")}) {
+        QFile f(work.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    }
+    const QString oldDir = QDir::currentPath();
+    const QByteArray oldPath = qgetenv("PATH");
+    QVERIFY(QDir::setCurrent(work.path()));
+    path.replace(QLatin1Char('%'), QFileInfo(work.path()).fileName());
+    path.replace(QLatin1Char('@'), empty.path());
+    qputenv("PATH", path.toLocal8Bit());
+    const QString found = FindSysInfoProgram();
+    const QString foundInList = FindSysInfoProgram(path.split(QLatin1Char(':')));
+    qputenv("PATH", oldPath);
+    QDir::setCurrent(oldDir);
+    QCOMPARE(found, QString());
+    QCOMPARE(foundInList, QString());
 }
 
 QF_TEST_MAIN(tst_about)

@@ -4,6 +4,7 @@
 #include "import/calllist.h"
 #include "vb/error.h"
 #include "vb/text.h"
+#include "namedpipe.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -90,6 +91,7 @@ private slots:
     void readingPastTheEndFails();
     void pathsThatAreNoFile_data();
     void pathsThatAreNoFile();
+    void regularFileBehindALink();
     void importLines_data();
     void importLines();
     void garbageNeverCrashes();
@@ -272,6 +274,11 @@ void tst_calllist::pathsThatAreNoFile_data()
     QTest::newRow("missing") << QStringLiteral("no-such-file.txt");
     QTest::newRow("folder") << QStringLiteral("folder");
     QTest::newRow("empty path") << QString();
+    QTest::newRow("named pipe") << QStringLiteral("pipe.TXT");
+    QTest::newRow("link to a named pipe") << QStringLiteral("link to pipe.TXT");
+    QTest::newRow("link to a folder") << QStringLiteral("link to folder.TXT");
+    QTest::newRow("character device") << QStringLiteral("/dev/null");
+    QTest::newRow("larger than the limit") << QStringLiteral("huge.TXT");
 }
 
 void tst_calllist::pathsThatAreNoFile()
@@ -279,12 +286,37 @@ void tst_calllist::pathsThatAreNoFile()
     QFETCH(QString, name);
     QTemporaryDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    NamedPipe pipe(dir.filePath(QStringLiteral("pipe.TXT")));
+    QVERIFY(pipe.made());
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe.TXT")), dir.filePath(QStringLiteral("link to pipe.TXT"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("link to folder.TXT"))));
+    if (name == QLatin1String("huge.TXT")) {
+        // Sparse: it takes no room on the disk.
+        QFile huge(dir.filePath(name));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(CallListFile::MaxBytes + 1));
+    }
+    const QString path = name.isEmpty() ? QString() : name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name);
     QVERIFY_THROWS_EXCEPTION(VbError, CallListFile{path});
 
     CallListFile file;
     QVERIFY_THROWS_EXCEPTION(VbError, file.Open(path));
     QVERIFY(!file.IsOpen());
+    // Nothing waited for a writer.
+    QVERIFY(!pipe.openedForReading());
+}
+
+void tst_calllist::regularFileBehindALink()
+{
+    QTemporaryDir dir;
+    const QByteArray text = "h1\r\nh2\r\nh3\r\n\r\n";
+    QFile f(dir.filePath(QStringLiteral("calls.TXT")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    QVERIFY(QFile::link(f.fileName(), dir.filePath(QStringLiteral("link.TXT"))));
+    CallListFile file(dir.filePath(QStringLiteral("link.TXT")));
+    QCOMPARE(file.Buffer(), text);
 }
 
 void tst_calllist::importLines_data()

@@ -1,16 +1,20 @@
 #include "qftest.h"
 #include "support/whenmodal.h"
 
+#include "vb/checkbox.h"
 #include "vb/datepicker.h"
 #include "vb/error.h"
 #include "vb/filedialog.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
 #include "vb/msgbox.h"
+#include "vb/optionbutton.h"
 #include "vb/progressbar.h"
 #include "vb/text.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -52,6 +56,16 @@ QStringList textsOf(const ListView &list)
     for (int i = 1; i <= list.Count(); ++i)
         texts << list.Text(i);
     return texts;
+}
+
+// What an assistive technology does to check boxes and option buttons: their
+// one action, "toggle".
+void accessibleToggle(QWidget *w)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(a && a->actionInterface());
+    QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
 template<typename F>
@@ -110,6 +124,11 @@ private slots:
     void showModal_returnsOnHide_data();
     void showModal_returnsOnHide();
     void showModal_responderInsteadOfWaiting();
+
+    void checkBoxClick_data();
+    void checkBoxClick();
+    void optionButtonClick_data();
+    void optionButtonClick();
 };
 
 void tst_controls::cleanup()
@@ -948,5 +967,121 @@ void tst_controls::showModal_responderInsteadOfWaiting()
     QCOMPARE(dlg.parentWidget(), &owner);
 }
 
+// --- Check box and option button ----------------------------------------------------
+
+void tst_controls::checkBoxClick_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("mouse click") << 0 << "mouse" << 1 << 1;
+    QTest::newRow("mouse click on a greyed box") << 2 << "mouse" << 1 << 1;
+    QTest::newRow("space key") << 1 << "space" << 0 << 1;
+    QTest::newRow("toggle action, on") << 0 << "toggle" << 1 << 1;
+    QTest::newRow("toggle action, off") << 1 << "toggle" << 0 << 1;
+    QTest::newRow("toggle action on a greyed box") << 2 << "toggle" << 0 << 1;
+    QTest::newRow("code, a new value") << 0 << "value 2" << 2 << 1;
+    QTest::newRow("code, the same value") << 1 << "value 1" << 1 << 0;
+}
+
+void tst_controls::checkBoxClick()
+{
+    // Every way of changing the value raises Click once; no change raises none.
+    QFETCH(int, before);
+    QFETCH(QString, way);
+    QFETCH(int, after);
+    QFETCH(int, clicks);
+    QWidget window;
+    window.resize(200, 100);
+    VbCheckBox box(QStringLiteral("&Box"), &window);
+    box.setGeometry(10, 10, 150, 25);
+    box.SetValue(before);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int count = 0;
+    QList<int> seen;
+    connect(&box, &VbCheckBox::Click, this, [&] {
+        ++count;
+        seen << box.Value();
+    });
+    if (way == QLatin1String("mouse")) {
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(8, box.height() / 2)); // on the indicator
+    } else if (way == QLatin1String("space")) {
+        box.setFocus();
+        QTest::keyClick(&box, Qt::Key_Space);
+    } else if (way == QLatin1String("toggle")) {
+        accessibleToggle(&box);
+    } else {
+        box.SetValue(way.back().digitValue());
+    }
+    QCOMPARE(box.Value(), after);
+    QCOMPARE(count, clicks);
+    // The step sees the new value.
+    for (int v : seen)
+        QCOMPARE(v, after);
+}
+
+void tst_controls::optionButtonClick_data()
+{
+    // Two options of one group; "a" is selected at first.
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("bSelected");
+    QTest::addColumn<int>("aClicks");
+    QTest::addColumn<int>("bClicks");
+    QTest::newRow("mouse click on b") << "mouse b" << true << 0 << 1;
+    QTest::newRow("mouse click on the selected a") << "mouse a" << false << 1 << 0;
+    QTest::newRow("arrow key from a to b") << "down" << true << 0 << 1;
+    QTest::newRow("access key of b") << "alt b" << true << 0 << 1;
+    QTest::newRow("toggle action on b") << "toggle b" << true << 0 << 1;
+    QTest::newRow("toggle action on the selected a") << "toggle a" << false << 0 << 0;
+    QTest::newRow("code selects b") << "select b" << true << 0 << 1;
+    QTest::newRow("code selects the selected a") << "select a" << false << 1 << 0;
+    QTest::newRow("code clears a") << "clear a" << false << 0 << 0;
+}
+
+void tst_controls::optionButtonClick()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, bSelected);
+    QFETCH(int, aClicks);
+    QFETCH(int, bClicks);
+    QWidget window;
+    window.resize(200, 100);
+    VbOptionButton a(QStringLiteral("&a"), &window);
+    VbOptionButton b(QStringLiteral("&b"), &window);
+    a.setGeometry(10, 10, 150, 25);
+    b.setGeometry(10, 40, 150, 25);
+    a.SetValue(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int countA = 0, countB = 0;
+    connect(&a, &VbOptionButton::Click, this, [&] { ++countA; });
+    connect(&b, &VbOptionButton::Click, this, [&] {
+        ++countB;
+        QVERIFY(b.isChecked());
+    });
+    VbOptionButton *target = way.endsWith(QLatin1Char('a')) ? &a : &b;
+    if (way.startsWith(QLatin1String("mouse"))) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
+    } else if (way == QLatin1String("down")) {
+        a.setFocus();
+        QTest::keyClick(&a, Qt::Key_Down);
+    } else if (way == QLatin1String("alt b")) {
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(b.isChecked());
+    } else if (way.startsWith(QLatin1String("toggle"))) {
+        accessibleToggle(target);
+    } else if (way.startsWith(QLatin1String("select"))) {
+        target->SetValue(true);
+    } else {
+        target->SetValue(false);
+    }
+    QCOMPARE(b.isChecked(), bSelected);
+    QCOMPARE(countA, aClicks);
+    QCOMPARE(countB, bClicks);
+}
+
 QF_TEST_MAIN(tst_controls)
 #include "tst_controls.moc"
+

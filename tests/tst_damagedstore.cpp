@@ -3,11 +3,18 @@
 #include "app/frmMain.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
+#include "namedpipe.h"
+#include "settings/settingsstore.h"
+#include "vb/msgbox.h"
+#include "vb/optionbutton.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+
+#include <memory>
 
 // A damaged or hand-edited settings file never stops the program from starting:
 // what cannot be read gives the value of a first start.
@@ -19,6 +26,8 @@ private slots:
     void startsWithDefaults_data();
     void startsWithDefaults();
     void startsWithAHugeList();
+    void storeThatIsNoFile_data();
+    void storeThatIsNoFile();
 };
 
 namespace {
@@ -75,6 +84,64 @@ void tst_damagedstore::startsWithAHugeList()
     frmMain main;
     QCOMPARE(main.Options()->lstIgnore->count(), 20000);
     QCOMPARE(main.Options()->lstIgnore->item(19999)->text(), QStringLiteral("1019999"));
+}
+
+void tst_damagedstore::storeThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to a named pipe") << "link to pipe";
+    // No link to a device here: Qt's own save, run as root, would put its file
+    // in the device's place.
+    QTest::newRow("folder") << "folder";
+}
+
+void tst_damagedstore::storeThatIsNoFile()
+{
+    // In the store file's place: the start takes the defaults without waiting,
+    // and OK then says that it cannot save there.
+    QFETCH(QString, kind);
+    const QString folder = QfTest::settingsFolder() + QStringLiteral("/QuotaFon");
+    const QString ini = folder + QStringLiteral("/QuotaFon.ini");
+    QDir().mkpath(folder);
+    std::unique_ptr<NamedPipe> pipe;
+    if (kind.endsWith(QLatin1String("pipe"))) {
+        pipe = std::make_unique<NamedPipe>(kind == QLatin1String("pipe") ? ini : folder + QStringLiteral("/pipe"));
+        QVERIFY(pipe->made());
+    }
+    if (kind == QLatin1String("link to pipe"))
+        QVERIFY(QFile::link(folder + QStringLiteral("/pipe"), ini));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(ini));
+
+    QStringList messages;
+    SetMsgBoxResponder([&](const QString &prompt, int, const QString &) {
+        messages << prompt;
+        return int(vbOK);
+    });
+    {
+        frmMain main;
+        QCOMPARE(int(main.quotafon), 120);
+        frmOptions *o = main.Options();
+        for (VbCheckBox *box : {o->chkNoEinh, o->chkOutside, o->chkShorter, o->chkBegin})
+            QCOMPARE(box->Value(), 1);
+        QCOMPARE(o->txtShorter->text(), QStringLiteral("3"));
+        QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+        if (pipe)
+            QVERIFY2(!pipe->opened(), "the start opened the store's pipe");
+        o->show();
+        o->opt240->click();
+        o->cmdOK->click();
+        QVERIFY(o->isVisible());
+    }
+    SetMsgBoxResponder(nullptr);
+    QCOMPARE(messages, QStringList{QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.")});
+    if (pipe)
+        QVERIFY2(!pipe->openedForReading(), "the store's pipe was opened");
+    const QFileInfo after(ini);
+    QVERIFY(!after.isFile() || after.isSymLink());
+    QCOMPARE(after.isSymLink(), kind.startsWith(QLatin1String("link")));
 }
 
 QF_TEST_MAIN(tst_damagedstore)

@@ -3,6 +3,7 @@
 #include "support/person.h"
 
 #include "app/frmMain.h"
+#include "import/calllist.h"
 #include "import/importrun.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
@@ -17,6 +18,7 @@
 #include "vb/msgbox.h"
 #include "vb/progressbar.h"
 #include "vb/text.h"
+#include "namedpipe.h"
 
 #include <QAction>
 #include <QCursor>
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -712,6 +715,10 @@ void tst_importrun::badInput_data()
     QTest::newRow("missing path") << QByteArray() << QStringLiteral("?missing") << false;
     QTest::newRow("a directory") << QByteArray() << QStringLiteral("?dir") << false;
     QTest::newRow("no read permission") << good << QStringLiteral("?unreadable") << false;
+    QTest::newRow("a named pipe") << QByteArray() << QStringLiteral("?pipe") << false;
+    // /dev/zero too, which would never end: every device is refused before it is opened.
+    QTest::newRow("a device") << QByteArray() << QStringLiteral("/dev/null") << false;
+    QTest::newRow("larger than any call list") << QByteArray() << QStringLiteral("?huge") << false;
 }
 
 void tst_importrun::badInput()
@@ -720,6 +727,7 @@ void tst_importrun::badInput()
     QFETCH(QString, path);
     QFETCH(bool, rules);
 
+    std::unique_ptr<NamedPipe> pipe;
     if (path.isEmpty()) {
         path = writeFile(*dir, "bad.txt", content);
     } else if (path == QLatin1String("?missing")) {
@@ -732,6 +740,15 @@ void tst_importrun::badInput()
         QFile probe(path);
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission (root)");
+    } else if (path == QLatin1String("?pipe")) {
+        path = dir->filePath("pipe.TXT");
+        pipe = std::make_unique<NamedPipe>(path);
+        QVERIFY(pipe->made());
+    } else if (path == QLatin1String("?huge")) {
+        path = writeFile(*dir, "huge.TXT", kHeader + minutesCall(1, 3));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::ReadWrite));
+        QVERIFY(huge.resize(CallListFile::MaxBytes + 1)); // sparse: no room taken on the disk
     }
 
     frmMain main;
@@ -751,6 +768,8 @@ void tst_importrun::badInput()
     QVERIFY(!main.DatenExists());
     QCOMPARE(main.flOpen, vbFalse);
     QVERIFY(!QGuiApplication::overrideCursor());
+    if (pipe)
+        QVERIFY(!pipe->openedForReading());
 
     rulesOff(main);
     quickImport(main, *person, example());

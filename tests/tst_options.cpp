@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "storefaults.h"
 
 #include "app/frmMain.h"
 #include "settings/frmAddIgnore.h"
@@ -11,6 +12,8 @@
 #include "vb/text.h"
 #include "vb/twips.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <memory>
 
 // The options dialog and the add-prefix dialog.
 class tst_options : public QObject
@@ -34,10 +39,14 @@ private slots:
     void typingCustomNumber();
     void pressOnCustomOption();
     void keyboardSelectionRunsNoPressStep();
+    void accessibleToggleRunsTheStep_data();
+    void accessibleToggleRunsTheStep();
     void cancelKeepsChangesUnsaved();
     void okSaves_data();
     void okSaves();
     void okWhenStoreCannotBeWritten();
+    void okReportsAFailedSave_data();
+    void okReportsAFailedSave();
     void removeEntry();
     void switchesEnableTheirControls();
     void menuReloadsAndShowsModally();
@@ -371,6 +380,68 @@ void tst_options::keyboardSelectionRunsNoPressStep()
     QCOMPARE(int(main.quotafon), 120);
 }
 
+void tst_options::accessibleToggleRunsTheStep_data()
+{
+    // The toggle action of an assistive technology, after the clicks in "before".
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("quotafon");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::newRow("quotafon 240") << QStringList() << "opt240" << 240 << "General/Tarif" << "240" << QStringList();
+    QTest::newRow("quotafon 360") << QStringList() << "opt360" << 360 << "General/Tarif" << "360" << QStringList();
+    QTest::newRow("quotafon 120 after 360") << QStringList{"opt360"} << "opt120" << 120 << "General/Tarif" << "120"
+                                            << QStringList();
+    // As the keyboard: selecting the custom option takes no number.
+    QTest::newRow("custom option after 500 and 120") << QStringList{"500", "opt120"} << "optBenDef" << 120
+                                                     << "General/Tarif" << "120" << QStringList();
+    QTest::newRow("Beginnend mit") << QStringList() << "chkBegin" << 120 << "Ignore/BeginIgnore" << "0"
+                                   << QStringList{"lstIgnore", "cmdAdd", "cmdDel"};
+    QTest::newRow("Telefonnummern kürzer als") << QStringList() << "chkShorter" << 120 << "Ignore/Shorter" << "0"
+                                               << QStringList{"txtShorter"};
+    QTest::newRow("Gespräche mit 0 Einheiten") << QStringList() << "chkNoEinh" << 120 << "Ignore/NoEinh" << "0"
+                                               << QStringList();
+}
+
+void tst_options::accessibleToggleRunsTheStep()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, control);
+    QFETCH(int, quotafon);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, disabled);
+    frmMain main;
+    frmOptions *o = main.Options();
+    showOptions(o);
+    const QHash<QString, QWidget *> controls{
+        {"opt120", o->opt120},   {"opt240", o->opt240},         {"opt360", o->opt360},       {"optBenDef", o->optBenDef},
+        {"chkBegin", o->chkBegin}, {"chkShorter", o->chkShorter}, {"chkNoEinh", o->chkNoEinh}, {"lstIgnore", o->lstIgnore},
+        {"cmdAdd", o->cmdAdd},   {"cmdDel", o->cmdDel},         {"txtShorter", o->txtShorter}};
+    for (const QString &step : before) {
+        if (controls.contains(step))
+            QTest::mouseClick(controls[step], Qt::LeftButton, {}, QPoint(8, controls[step]->height() / 2));
+        else
+            QTest::keyClicks(o->txtQuotafon, step);
+    }
+
+    auto *button = qobject_cast<QAbstractButton *>(controls[control]);
+    const bool wasChecked = button->isChecked();
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(a && a->actionInterface());
+    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(button->isChecked(), !wasChecked);
+
+    QCOMPARE(int(main.quotafon), quotafon);
+    for (const QString &name : disabled)
+        QVERIFY2(!controls[name]->isEnabled(), qPrintable(name));
+    o->cmdOK->click();
+    const QStringList sectionKey = key.split(QLatin1Char('/'));
+    QCOMPARE(ReadSetting(AppName, sectionKey[0], sectionKey[1], QStringLiteral("absent")), stored);
+    QCOMPARE(m_tones, 0);
+}
+
 void tst_options::cancelKeepsChangesUnsaved()
 {
     frmMain main;
@@ -450,6 +521,56 @@ void tst_options::okWhenStoreCannotBeWritten()
                              "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.")});
     QVERIFY(o->isVisible());
     QCOMPARE(int(main.quotafon), 360);
+}
+
+void tst_options::okReportsAFailedSave_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full disk") << "full";
+    QTest::newRow("another instance holds the lock") << "locked";
+}
+
+void tst_options::okReportsAFailedSave()
+{
+    QFETCH(QString, fault);
+    const QString iniPath = QfTest::settingsFolder() + QStringLiteral("/QuotaFon/QuotaFon.ini");
+    frmMain main;
+    frmOptions *o = main.Options();
+    showOptions(o);
+    o->opt240->click();
+    o->cmdOK->click();
+    QFile ini(iniPath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+
+    showOptions(o);
+    o->opt360->click();
+    o->lstIgnore->addItems(QStringList(200, QStringLiteral("01901234567")));
+    {
+        std::unique_ptr<QfTest::FileSizeLimit> limit;
+        std::unique_ptr<QfTest::ForeignLock> lock;
+        if (fault == QLatin1String("full")) {
+            limit = std::make_unique<QfTest::FileSizeLimit>(before.size() + 64);
+            QVERIFY(limit->active());
+        } else {
+            lock = std::make_unique<QfTest::ForeignLock>(iniPath + QStringLiteral(".lock"), true);
+            QVERIFY(lock->made());
+        }
+        o->cmdOK->click();
+    }
+    QCOMPARE(m_messages, QStringList{QStringLiteral(
+                             "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.")});
+    QVERIFY(o->isVisible());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), before);
+    ini.close();
+    QCOMPARE(storedTarif(), QStringLiteral("240"));
+
+    // Once the fault is gone, OK saves.
+    o->cmdOK->click();
+    QVERIFY(!o->isVisible());
+    QCOMPARE(storedTarif(), QStringLiteral("360"));
 }
 
 void tst_options::removeEntry()

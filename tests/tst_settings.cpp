@@ -1,4 +1,5 @@
 #include "qftest.h"
+#include "storefaults.h"
 
 #include "app/frmMain.h"
 #include "settings/frmOptions.h"
@@ -11,6 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRandomGenerator>
+
+#include <memory>
+
+#include <sys/inotify.h>
 
 // The settings store and the load and save of the options state.
 class tst_settings : public QObject
@@ -35,6 +41,12 @@ private slots:
     void saveShrinksList_data();
     void saveShrinksList();
     void saveFailsWhenStoreCannotBeWritten();
+    void saveOnAFullDisk_data();
+    void saveOnAFullDisk();
+    void saveChangesTheFileOnce();
+    void saveWhileLocked_data();
+    void saveWhileLocked();
+    void programWrittenTextsReadBack();
 };
 
 namespace {
@@ -194,6 +206,21 @@ void tst_settings::handWrittenValue_data()
     QTest::newRow("blanks trimmed") << QByteArray("[Ignore]\n0 =  0171  \n") << "Ignore" << "0" << "0171";
     QTest::newRow("other section not read") << QByteArray("[Other]\n0=1,2\n[Ignore]\n0=3,4\n") << "Ignore" << "0"
                                             << "3,4";
+    // Qt's own forms of other types are no texts of this store: taken as written.
+    QTest::newRow("@Invalid()") << QByteArray("[Ignore]\n0=@Invalid()\n") << "Ignore" << "0" << "@Invalid()";
+    QTest::newRow("@ByteArray") << QByteArray("[Ignore]\n0=@ByteArray(0190)\n") << "Ignore" << "0"
+                                << "@ByteArray(0190)";
+    QTest::newRow("@Rect in General") << QByteArray("[%General]\nTarif=@Rect(1 2 3 4)\n") << "General" << "Tarif"
+                                      << "@Rect(1 2 3 4)";
+    QTest::newRow("doubled at sign, as Qt writes it") << QByteArray("[Ignore]\n0=@@x\n") << "Ignore" << "0" << "@x";
+    // Backslashes: Qt's escapes count as such, any other backslash is a backslash.
+    QTest::newRow("doubled backslash") << QByteArray("[Ignore]\n0=a\\\\b\n") << "Ignore" << "0" << "a\\b";
+    QTest::newRow("Qt's escape of a tab") << QByteArray("[Ignore]\n0=a\\tb\n") << "Ignore" << "0" << "a\tb";
+    QTest::newRow("unknown escape") << QByteArray("[Ignore]\n0=C:\\Users\\q\n") << "Ignore" << "0"
+                                    << "C:\\Users\\q";
+    QTest::newRow("\\x without a digit") << QByteArray("[Ignore]\nShorterThan=C:\\x\\0\n") << "Ignore"
+                                       << "ShorterThan" << "C:\\x\\0";
+    QTest::newRow("backslash at the end") << QByteArray("[Ignore]\n0=0190\\\n") << "Ignore" << "0" << "0190\\";
 }
 
 void tst_settings::handWrittenValue()
@@ -279,6 +306,10 @@ void tst_settings::load_data()
         << "" << 1 << QList<int>{1, 1, 1, 1, 0} << "3" << QStringList();
     QTest::newRow("check value with comma") << QByteArray("[Ignore]\nNoEinh=0,4\n") << 120 << "opt120" << "" << 1
                                             << QList<int>{1, 1, 0, 1, 1} << "3" << QStringList();
+    // Not an empty prefix, which would grey every call.
+    QTest::newRow("hand-written @Invalid() prefix") << QByteArray("[Ignore]\n0=@Invalid()\n1=0190\n") << 120
+                                                    << "opt120" << "" << 1 << allOn << "3"
+                                                    << QStringList{"@Invalid()", "0190"};
 }
 
 void tst_settings::load()
@@ -439,6 +470,197 @@ void tst_settings::saveFailsWhenStoreCannotBeWritten()
     QVERIFY_THROWS_EXCEPTION(VbError, WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"),
                                                    QStringLiteral("x")));
     QDir(iniPath()).removeRecursively();
+}
+
+namespace {
+
+// Every key of the store with its text.
+QMap<QString, QString> storedState()
+{
+    QMap<QString, QString> state;
+    for (const QString &section : {QStringLiteral("General"), QStringLiteral("Ignore")})
+        for (const QString &key : SettingKeys(AppName, section))
+            state.insert(section + QLatin1Char('/') + key, ReadSetting(AppName, section, key));
+    return state;
+}
+
+QStringList prefixes(int count, int from = 0)
+{
+    QStringList list;
+    for (int k = from; k < from + count; ++k)
+        list << QStringLiteral("0190%1").arg(k, 4, 10, QLatin1Char('0'));
+    return list;
+}
+
+} // namespace
+
+void tst_settings::saveOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("file size limit") << "limit";
+    QTest::newRow("tmpfs with one free block") << "tmpfs";
+}
+
+void tst_settings::saveOnAFullDisk()
+{
+    QFETCH(QString, fault);
+    std::unique_ptr<QfTest::SmallFileSystem> disk;
+    if (fault == QLatin1String("tmpfs")) {
+        disk = std::make_unique<QfTest::SmallFileSystem>(QfTest::settingsFolder() + QStringLiteral("/QuotaFon"));
+        if (!disk->error().isEmpty())
+            QSKIP(qPrintable(disk->error()));
+    }
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.opt240->click();
+    o.optCom2->SetValue(true);
+    o.chkNoEinh->SetValue(0);
+    o.chkDoppelt->SetValue(2);
+    o.txtShorter->setText(QStringLiteral("4"));
+    o.lstIgnore->addItems(prefixes(20));
+    main.SaveSettings();
+    const QByteArray before = readIni();
+    const QMap<QString, QString> stored = storedState();
+    QCOMPARE(stored.size(), 8 + 20);
+
+    // A larger state that does not fit any more.
+    o.opt360->click();
+    o.chkOutside->SetValue(0);
+    o.lstIgnore->clear();
+    o.lstIgnore->addItems(prefixes(1000, 500));
+    bool failed = false;
+    {
+        std::unique_ptr<QfTest::FileSizeLimit> limit;
+        if (disk) {
+            QVERIFY(disk->fillLeaving(4096));
+        } else {
+            limit = std::make_unique<QfTest::FileSizeLimit>(before.size() + 64);
+            QVERIFY(limit->active());
+        }
+        try {
+            main.SaveSettings();
+        } catch (const VbError &) {
+            failed = true;
+        }
+    }
+    QVERIFY2(failed, "a save that did not reach the disk was reported as done");
+    QCOMPARE(readIni(), before);
+    QCOMPARE(storedState(), stored); // no setting lost
+
+    frmMain next;
+    frmOptions &n = *next.Options();
+    QCOMPARE(int(next.quotafon), 240);
+    QCOMPARE(selectedPort(n), 2);
+    QCOMPARE(checkValues(n), (QList<int>{1, 2, 0, 1, 1}));
+    QCOMPARE(n.txtShorter->text(), QStringLiteral("4"));
+    QCOMPARE(listEntries(n), prefixes(20));
+}
+
+void tst_settings::saveChangesTheFileOnce()
+{
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.lstIgnore->addItems(prefixes(100));
+    main.SaveSettings();
+    o.opt360->click();
+    o.chkShorter->SetValue(0);
+    o.lstIgnore->clear();
+    o.lstIgnore->addItems(prefixes(50, 7));
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(QFileInfo(iniPath()).path()).constData(),
+                              IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE
+                                  | IN_ATTRIB)
+            >= 0);
+    main.SaveSettings();
+    int replaced = 0;
+    QStringList touched;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(p);
+            if (e->len && QFile::decodeName(e->name) == QLatin1String("QuotaFon.ini")) {
+                if (e->mask & IN_MOVED_TO)
+                    ++replaced;
+                else
+                    touched << QString::number(e->mask, 16);
+            }
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    // One step from the old complete state to the new one: nothing between to
+    // be read by another instance, or left behind by a kill.
+    QCOMPARE(touched, QStringList());
+    QCOMPARE(replaced, 1);
+    frmMain next;
+    QCOMPARE(int(next.quotafon), 360);
+    QCOMPARE(next.Options()->chkShorter->Value(), 0);
+    QCOMPARE(listEntries(*next.Options()), prefixes(50, 7));
+}
+
+void tst_settings::saveWhileLocked_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("another instance is saving") << true;
+    QTest::newRow("left by an instance that ended") << false;
+}
+
+void tst_settings::saveWhileLocked()
+{
+    QFETCH(bool, live);
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.opt240->click();
+    main.SaveSettings();
+    const QByteArray before = readIni();
+    o.opt360->click();
+
+    const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), live);
+    QVERIFY(lock.made());
+    bool failed = false;
+    try {
+        main.SaveSettings();
+    } catch (const VbError &) {
+        failed = true;
+    }
+    QCOMPARE(failed, live);
+    if (live)
+        QCOMPARE(readIni(), before);
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")),
+             live ? QStringLiteral("240") : QStringLiteral("360"));
+}
+
+void tst_settings::programWrittenTextsReadBack()
+{
+    // Whatever the program writes reads back as it was: blanks, quotes, commas,
+    // backslashes, a leading @, control characters, NUL, non-Latin characters.
+    const QStringList pieces{" ",  ",",      ";",  "=",   "\"",  "\\", "@",      "\t",        "\r",  "\n",
+                             "a",  "Z",      "0",  "9",   "x",   "f",  "ä",      "€",         "\u0085", "\u00a0",
+                             "\\x", "\\0",   "@Invalid()", "@ByteArray(", ")", "#", "[", "]", "%", "\x7f"};
+    QStringList texts{"@", "@@", "\\", " a", "a ", "\\\\", "@String(x)", QString(QChar(0)) + "12", QString(QChar(1))};
+    texts << QString::fromUtf8("\xF0\x9F\x93\x9E"); // a character beyond 16 bits
+    QRandomGenerator random(20261222);
+    while (texts.size() < 400) {
+        QString t;
+        for (int n = random.bounded(1, 8); n > 0; --n)
+            t += pieces[random.bounded(pieces.size())];
+        texts << t;
+    }
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.lstIgnore->addItems(texts);
+    o.txtShorter->setText(texts[random.bounded(texts.size())]);
+    main.SaveSettings();
+
+    frmMain next;
+    QCOMPARE(listEntries(*next.Options()), texts);
+    QCOMPARE(next.Options()->txtShorter->text(), o.txtShorter->text());
+    for (const QString &t : texts.first(40)) {
+        WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("k"), t);
+        QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("k")), t);
+    }
 }
 
 QF_TEST_MAIN(tst_settings)

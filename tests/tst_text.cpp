@@ -1,5 +1,6 @@
 #include "qftest.h"
 
+#include "vb/codepage.h"
 #include "vb/error.h"
 #include "vb/text.h"
 
@@ -16,6 +17,8 @@ private slots:
     void trimOnlyBlanks();
     void textToInt16_data();
     void textToInt16();
+    void textToInt16_bytesAsWindows1252_data();
+    void textToInt16_bytesAsWindows1252();
     void textToDouble_data();
     void textToDouble();
     void singleToText_data();
@@ -115,6 +118,46 @@ void tst_text::textToInt16()
         QCOMPARE(int(TextToInt16(text)), expected);
         QCOMPARE(int(TextToInt16(QByteArrayView(bytes))), expected);
     }
+}
+
+void tst_text::textToInt16_bytesAsWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("form"); // '#' stands for the byte
+    QTest::newRow("before a digit") << QByteArray("#1");
+    QTest::newRow("after a digit") << QByteArray("1#");
+    QTest::newRow("between blanks and a digit") << QByteArray(" # 12");
+    QTest::newRow("alone") << QByteArray("#");
+}
+
+void tst_text::textToInt16_bytesAsWindows1252()
+{
+    // The bytes of a call-list field give the same number, or the same failure,
+    // as the text they stand for in Windows-1252.
+    QFETCH(QByteArray, form);
+    for (int b = 1; b < 256; ++b) {
+        QByteArray bytes = form;
+        bytes.replace('#', QByteArray(1, char(b)));
+        const QString text = Decode1252(bytes);
+        int fromText = 0;
+        bool textFails = false;
+        try {
+            fromText = TextToInt16(text);
+        } catch (const VbError &) {
+            textFails = true;
+        }
+        int fromBytes = 0;
+        bool bytesFail = false;
+        try {
+            fromBytes = TextToInt16(QByteArrayView(bytes));
+        } catch (const VbError &) {
+            bytesFail = true;
+        }
+        const QByteArray what = "byte 0x" + QByteArray::number(b, 16);
+        QVERIFY2(bytesFail == textFails, what.constData());
+        QVERIFY2(fromBytes == fromText, what.constData());
+    }
+    // In Windows-1252, 0x85 is an ellipsis: no blank.
+    QVERIFY_THROWS_EXCEPTION(VbError, TextToInt16(QByteArrayView("\x85" "1")));
 }
 
 void tst_text::textToDouble_data()

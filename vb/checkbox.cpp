@@ -3,6 +3,8 @@
 VbCheckBox::VbCheckBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent)
 {
+    // Every change of the value, whoever makes it, runs the same step once.
+    connect(this, &QCheckBox::stateChanged, this, &VbCheckBox::Click);
 }
 
 int VbCheckBox::Value() const
@@ -22,12 +24,10 @@ void VbCheckBox::SetValue(int v)
     if (v == Value())
         return;
     setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-    emit Click();
 }
 
 void VbCheckBox::nextCheckState()
 {
     // A user's click only ever toggles between unchecked and checked.
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    emit Click();
 }

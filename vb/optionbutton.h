@@ -3,9 +3,10 @@
 #include <QRadioButton>
 
 // An option button of a group. Click is raised when the user selects it (mouse,
-// arrow keys, access key, even when it was selected already) and when code
-// selects it with SetValue(true). MouseDown is raised for a press of any mouse
-// button, before a left click selects it; other buttons never select it.
+// arrow keys, access key, an assistive technology's toggle action; a click even
+// when it was selected already) and when code selects it with SetValue(true).
+// MouseDown is raised for a press of any mouse button, before a left click
+// selects it; other buttons never select it.
 class VbOptionButton : public QRadioButton
 {
     Q_OBJECT
@@ -20,4 +21,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    void nextCheckState() override;
+
+private:
+    bool m_selectedByClick = false;
 };

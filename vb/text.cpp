@@ -1,5 +1,6 @@
 #include "vb/text.h"
 
+#include "vb/codepage.h"
 #include "vb/error.h"
 
 #include <QApplication>
@@ -196,7 +197,9 @@ qint16 TextToInt16(QByteArrayView s)
             fail("overflow");
         return qint16(v);
     }
-    return TextToInt16(QString::fromLatin1(t));
+    // Whatever is left is read as the text the bytes stand for in the call
+    // list's code page, so both paths agree (0x85 is an ellipsis, not a blank).
+    return TextToInt16(Decode1252(t));
 }
 
 qint16 TextToInt16(const QString &s)

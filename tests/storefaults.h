@@ -1,0 +1,145 @@
+#pragma once
+
+// Faults of the file system under the settings store, for the tests of a save
+// that must never lose what was stored.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace QfTest {
+
+// Files of this process cannot grow beyond `bytes` while it lives: a write past
+// it fails as on a full disk (EFBIG instead of ENOSPC; SIGXFSZ is ignored).
+// Needs no privileges.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = rlim_t(bytes);
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_previous);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_previous)(int) = nullptr;
+    bool m_active = false;
+};
+
+// A small tmpfs mounted on a folder, which fillLeaving() fills up to a few free
+// bytes: a real full disk. Mounting needs root (and a system that allows it);
+// error() says why when it could not be made.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString &folder)
+        : m_folder(folder)
+    {
+        if (geteuid() != 0) {
+            m_error = QStringLiteral("mounting a tmpfs needs root");
+            return;
+        }
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=700")
+            != 0) {
+            m_error = QStringLiteral("tmpfs not mounted: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    QString error() const { return m_error; }
+
+    // Fills the file system, then frees `bytes` (one block is 4096) again.
+    bool fillLeaving(qint64 bytes)
+    {
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        const qint64 full = filler.size();
+        filler.close();
+        return full > bytes && filler.resize(full - bytes);
+    }
+
+private:
+    QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// The lock file another instance leaves while it saves: that of this process,
+// which lives, or of one that has ended (a lock a crash left behind). Written
+// as a plain file, so that only what it says counts.
+class ForeignLock
+{
+public:
+    ForeignLock(const QString &lockName, bool live)
+        : m_name(lockName)
+    {
+        QByteArray contents;
+        {
+            QLockFile sample(lockName);
+            if (!sample.tryLock(0))
+                return;
+            QFile f(lockName);
+            if (!f.open(QIODevice::ReadOnly))
+                return;
+            contents = f.readAll();
+        }
+        if (!live) {
+            QProcess ended;
+            ended.start(QStringLiteral("/bin/true"));
+            if (!ended.waitForStarted())
+                return;
+            const qint64 pid = ended.processId();
+            if (!ended.waitForFinished())
+                return;
+            contents.replace(0, contents.indexOf('\n'), QByteArray::number(pid));
+        }
+        QFile lock(lockName);
+        m_made = lock.open(QIODevice::WriteOnly | QIODevice::NewOnly) && lock.write(contents) == contents.size();
+    }
+    ~ForeignLock() { QFile::remove(m_name); }
+    ForeignLock(const ForeignLock &) = delete;
+    ForeignLock &operator=(const ForeignLock &) = delete;
+    bool made() const { return m_made; }
+
+private:
+    QString m_name;
+    bool m_made = false;
+};
+
+} // namespace QfTest
