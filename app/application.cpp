@@ -5,6 +5,8 @@
 #include "vb/msgbox.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
@@ -29,6 +31,17 @@ public:
 
 } // namespace
 
+QFont ProportionalUiFont(const QFont &systemFont)
+{
+    if (!QFontInfo(systemFont).fixedPitch())
+        return systemFont;
+    QFont f = systemFont;
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Noto Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("FreeSans")});
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
 void InitApplication(QApplication &app)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -37,6 +50,10 @@ void InitApplication(QApplication &app)
     app.setApplicationDisplayName(QString());
     app.setStyle(new DialogButtonStyle);
     app.setWindowIcon(ProgramIcon());
+    // The windows are laid out for a proportional sans-serif font. A system
+    // whose only fonts are Liberation's answers "sans-serif" with Liberation
+    // Mono, whose wide letters run captions into their values.
+    app.setFont(ProportionalUiFont(QApplication::font()));
 
     // Qt's own German texts (file dialog, calendar): the system's, else the copy
     // installed beside the program.
