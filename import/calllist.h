@@ -226,6 +226,9 @@ enum IgnoreRule : quint8 {
 // does. Fails where IgnoreCallLine fails; IgnoreCallLine is -1 exactly when
 // this is not 0.
 quint8 IgnoreCallLineRules(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o);
+// The same on the trimmed fields of a line cut already (of a line that is not empty).
+quint8 IgnoreCallFieldRules(QByteArrayView phone, QByteArrayView units, QByteArrayView date,
+                            const IgnoreOptions &o);
 
 // The values of o that the rules judge a line against, to keep with its row.
 std::shared_ptr<const RowJudgement> MakeRowJudgement(const IgnoreOptions &o);

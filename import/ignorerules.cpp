@@ -118,25 +118,23 @@ QPointer<OptionsCache> g_optionsCache;
 
 } // namespace
 
-quint8 IgnoreCallLineRules(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o)
+quint8 IgnoreCallFieldRules(QByteArrayView phone, QByteArrayView unitsText, QByteArrayView dateText,
+                            const IgnoreOptions &o)
 {
-    if (line.isEmpty())
-        return 0;
     quint8 rules = 0;
 
     // Converted for every line: a bad field fails the import even when no
     // rule is switched on.
-    const qint16 units = TextToInt16(CallFieldBytes(line, CallField::Units));
+    const qint16 units = TextToInt16(unitsText);
     if (units == 0 && o.noUnits)
         rules |= IgnoreRuleNoUnits;
 
-    const QDate date = TextToDate(CallFieldBytes(dateLine, CallField::Date));
+    const QDate date = TextToDate(dateText);
     if (BetweenDates(o.von, o.bis, date) == vbFalse && o.outside)
         rules |= IgnoreRuleOutside;
 
     // The number's rules cannot fail; both are asked so that the row can name
     // every rule that matched.
-    const QByteArrayView phone = CallFieldBytes(line, CallField::Phone);
     if (o.shorter && phone.size() <= o.shorterDigits)
         rules |= IgnoreRuleShorter;
 
@@ -149,6 +147,14 @@ quint8 IgnoreCallLineRules(QByteArrayView line, QByteArrayView dateLine, const I
         }
     }
     return rules;
+}
+
+quint8 IgnoreCallLineRules(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o)
+{
+    if (line.isEmpty())
+        return 0;
+    return IgnoreCallFieldRules(CallFieldBytes(line, CallField::Phone), CallFieldBytes(line, CallField::Units),
+                                CallFieldBytes(dateLine, CallField::Date), o);
 }
 
 qint16 IgnoreCallLine(QByteArrayView line, QByteArrayView dateLine, const IgnoreOptions &o)

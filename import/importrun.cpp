@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "import/calllist.h"
+#include "import/callread.h"
 #include "import/importrun.h"
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
@@ -57,28 +58,8 @@ public:
     BusyPointer &operator=(const BusyPointer &) = delete;
 };
 
-// While the file is read, Zeile looks into the file's buffer instead of
-// copying every line; when reading ends, however it ends, Zeile takes its own
-// copy of the last line, so it never outlives the buffer.
-class BorrowedLine
-{
-public:
-    explicit BorrowedLine(QByteArray &zeile)
-        : m_zeile(zeile)
-    {
-    }
-    ~BorrowedLine() { m_zeile = QByteArray(m_zeile.constData(), m_zeile.size()); }
-    BorrowedLine(const BorrowedLine &) = delete;
-    BorrowedLine &operator=(const BorrowedLine &) = delete;
-
-    void set(QByteArrayView line) { m_zeile = QByteArray::fromRawData(line.data(), line.size()); }
-
-private:
-    QByteArray &m_zeile;
-};
-
 // The general import failure: the period window goes with all its rows.
-void importFailed(frmMain &main, CallListFile &file)
+void importFailed(frmMain &main, CallListSource &file)
 {
     main.CloseDaten();
     MsgBox(ImportFailureText, vbCritical, QStringLiteral("Fehler beim Importieren"), &main);
@@ -91,7 +72,7 @@ void importFailed(frmMain &main, CallListFile &file)
 void frmMain::mnuImportTxt_Click()
 {
     bool automaticPeriod = false;
-    CallListFile file;
+    CallListSource file;
 
     ZeitSumme = 0;
 
@@ -137,8 +118,12 @@ void frmMain::mnuImportTxt_Click()
                 file.OpenBuffer(given);
             else
                 file.Open(path);
-            for (int header = 0; header < 3; ++header)
-                file.ReadLine();
+            CallLineCursor head(file, 0, 4096);
+            QByteArrayView line;
+            for (int header = 0; header < 3; ++header) {
+                if (!head.Next(line))
+                    throw VbError("input past end of file");
+            }
 
             frmDaten *daten = Daten();
             daten->barZeitraum->setVisible(true);
@@ -148,59 +133,101 @@ void frmMain::mnuImportTxt_Click()
             SetForeColor(daten->lblRemTage, QBColor(0));
             SetForeColor(daten->lblRemaining, QBColor(0));
 
-            // The rows are built apart and go in at positions 1, 2, 3 ... in one
-            // step once the file is read: the same list in the end, since a
-            // failure on the way discards the whole window anyway.
-            ListBatch batch(file.Buffer());
-            const QColor grey = QBColor(7);
-            // What the rows are judged against, taken at the first line, once an
-            // automatic period is in place: nothing can change the options while
-            // the file is read, so it holds for every row of the batch.
-            std::shared_ptr<const RowJudgement> judgement;
-            {
-                BorrowedLine zeile(Zeile);
-                for (;;) {
-                    const QByteArrayView line = file.ReadLine();
-                    zeile.set(line);
-                    if (Zeile.isEmpty())
-                        break;
-                    const CallLine call = CutCallLine(line);
-                    // A counter of the window's own: a key never repeats, however
-                    // quickly imports follow one another.
-                    const QByteArrayView cells[7] = {call.Entry, call.Phone,    call.Date, call.Time,
-                                                     call.Units, call.Duration, call.Cost};
-                    const int row = batch.AddRow(daten->NextKeyNumber(), cells);
-                    if (automaticPeriod) {
-                        Von = TextToDate(call.Date);
-                        Bis = AddMonths(Von, 1);
-                        Bis = AddDays(Bis, -1);
-                        automaticPeriod = false;
-                        daten->ShowPeriodHeader(Von, Bis);
-                    }
-                    // Ignorieren, with the rules that matched kept beside the grey.
-                    const IgnoreOptions options = IgnorierenOptions();
-                    if (!judgement) {
-                        judgement = MakeRowJudgement(options);
-                        batch.SetJudgement(judgement);
-                    }
-                    if (const quint8 matched = IgnoreCallLineRules(Zeile, Zeile, options)) {
-                        batch.SetRowForeColor(row, grey);
-                        batch.SetRowRules(row, matched);
-                    }
-                    if (file.AtEnd())
-                        break;
+            // The first call line on its own: it gives the automatic period, which
+            // every call is then judged against.
+            if (!head.Next(line))
+                throw VbError("input past end of file");
+            Zeile = line.toByteArray();
+            CallRead read;
+            if (!Zeile.isEmpty()) {
+                if (automaticPeriod) {
+                    Von = TextToDate(CallFieldBytes(line, CallField::Date));
+                    Bis = AddMonths(Von, 1);
+                    Bis = AddDays(Bis, -1);
+                    automaticPeriod = false;
+                    daten->ShowPeriodHeader(Von, Bis);
                 }
+                // Ignorieren's options, read once here: nothing changes them while
+                // the file is read, and the threads that judge the calls touch no window.
+                CallReadSetup setup;
+                setup.rules = IgnorierenOptions();
+                setup.judgement = MakeRowJudgement(setup.rules);
+                setup.rules.prefixes = &setup.judgement->prefixes;
+                setup.grey = QBColor(7);
+                setup.firstLine = Zeile;
+                setup.hasFirstLine = true;
+                setup.firstKey = daten->ReserveKeyNumbers(std::max<qint64>(0, file.Size() - head.Offset()) + 1);
+
+                // The rows are built apart, from the first call on, and go in at
+                // positions 1, 2, 3 ... in one step once the file is read: the same
+                // list in the end, since a failure on the way discards the whole
+                // window anyway.
+                read = ReadCalls(file, head.Offset(), setup);
+                Zeile = read.lastLine;
+                if (read.failed)
+                    throw VbError("a call line could not be read");
+                std::vector<ListBatch *> batches;
+                for (CallReadPart &part : read.parts)
+                    batches.push_back(part.batch.get());
+                daten->lvwGespr->AddBatches(1, batches.data(), int(batches.size()));
             }
-            daten->lvwGespr->AddBatch(1, batch);
             file.Close();
 
-            // Every row that is not grey counts, those of earlier imports included.
+            // Every row that is not grey counts, those of earlier imports included,
+            // in list order. A part's minutes are added at once when its running
+            // sum stays within 16 bits from where the sum stands; otherwise its
+            // rows are added one by one, to fail where that sum fails.
             ListView *list = daten->lvwGespr;
-            const int rows = list->Count();
-            for (int i = 1; i <= rows; ++i) {
-                if (list->IsForeColor(i, 0, grey))
-                    continue;
-                ZeitSumme = AddInt16(ZeitSumme, CallMinutes(list->SubItemView(i, 5)));
+            const QColor grey = QBColor(7);
+            const auto addRows = [&](int first, int last) {
+                for (int i = first; i <= last; ++i) {
+                    if (list->IsForeColor(i, 0, grey))
+                        continue;
+                    ZeitSumme = AddInt16(ZeitSumme, CallMinutes(list->SubItemView(i, 5)));
+                }
+            };
+            int next = 1;
+            for (const CallReadPart &part : read.parts) {
+                const CallMinutesRun &m = part.minutes;
+                if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
+                    ZeitSumme = qint16(ZeitSumme + m.sum);
+                else
+                    addRows(next, next + part.rows - 1);
+                next += part.rows;
+            }
+            // The rows of earlier imports likewise, their runs added up on several
+            // threads (a second import of a million rows ahead of a first would
+            // otherwise spend a tenth of its time here).
+            const int earlier = list->Count() - next + 1;
+            if (earlier > 0) {
+                const int parts = std::min(earlier, CallReadThreads(qint64(earlier) * 100));
+                struct alignas(64) Run
+                {
+                    CallMinutesRun m;
+                };
+                std::vector<Run> runs(static_cast<size_t>(parts));
+                list->ScanCells(next, list->Count(), 5, grey, parts,
+                                [&runs](int part, bool isGrey, QByteArrayView duration) {
+                                    CallMinutesRun &m = runs[size_t(part)].m;
+                                    if (isGrey || m.unreadable)
+                                        return;
+                                    try {
+                                        m.sum += CallMinutes(duration);
+                                        m.low = std::min(m.low, m.sum);
+                                        m.high = std::max(m.high, m.sum);
+                                    } catch (const VbError &) {
+                                        m.unreadable = true;
+                                    }
+                                });
+                for (int part = 0; part < parts; ++part) {
+                    const int first = next + int(qint64(earlier) * part / parts);
+                    const int last = next + int(qint64(earlier) * (part + 1) / parts) - 1;
+                    const CallMinutesRun &m = runs[size_t(part)].m;
+                    if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
+                        ZeitSumme = qint16(ZeitSumme + m.sum);
+                    else
+                        addRows(first, last);
+                }
             }
         }
     } catch (const VbError &) {

@@ -53,6 +53,14 @@ public:
 
     // Row keys are "qf" followed by this window's own counter, so they never repeat.
     qint64 NextKeyNumber() { return ++m_keyCounter; }
+    // The next count numbers at once, the first returned: an import numbers its
+    // rows from them on several threads.
+    qint64 ReserveKeyNumbers(qint64 count)
+    {
+        const qint64 first = m_keyCounter + 1;
+        m_keyCounter += count;
+        return first;
+    }
 
     QMdiSubWindow *subWindow() const { return m_sub; }
 

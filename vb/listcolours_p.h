@@ -35,6 +35,7 @@ public:
     const ColourSet &set(quint16 id) const { return m_sets[id]; }
     const QColor &colourAt(int index) const { return m_colours[size_t(index)]; }
     int colourCount() const { return int(m_colours.size()); }
+    int setCount() const { return int(m_sets.size()); }
 
     quint8 colourIndex(const QColor &c)
     {

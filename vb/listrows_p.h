@@ -65,13 +65,15 @@ public:
     Row &at(int i) { return m_chunks[size_t(find(i))].rows[size_t(i - m_starts[size_t(m_last)])]; }
     const Row &at(int i) const { return const_cast<RowStore *>(this)->at(i); }
 
-    void push_back(const Row &r)
+    void push_back(const Row &r, quint8 rules = 0)
     {
         if (m_chunks.empty() || m_chunks.back().count == kChunk)
             insertChunk(m_chunks.size());
         Chunk &c = m_chunks.back();
+        if (rules != 0 && !c.rules)
+            c.rules = std::make_unique<quint8[]>(kChunk);
         if (c.rules)
-            c.rules[size_t(c.count)] = 0;
+            c.rules[size_t(c.count)] = rules;
         c.rows[size_t(c.count++)] = r;
         ++m_size;
     }
@@ -166,6 +168,30 @@ public:
                 f(c.rows[size_t(i)]);
     }
 
+    // Rows from..to - 1 in order, without the remembered chunk, so that
+    // several threads may walk the store at once while nothing changes it.
+    template<typename F>
+    void forRange(int from, int to, F f) const
+    {
+        if (from >= to)
+            return;
+        size_t c = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), from) - m_starts.begin()) - 1;
+        int i = from - m_starts[c];
+        for (int n = from; n < to; ++n) {
+            while (i >= m_chunks[c].count) {
+                ++c;
+                i = 0;
+            }
+            f(m_chunks[c].rows[size_t(i++)]);
+        }
+    }
+
+    // A store filled on a thread among several takes its blocks in small pages
+    // from the first chunk on, each in one call to the system: its rows are
+    // fewer, large pages come slowly, and every call to the system about memory
+    // holds up the other threads' first writes to theirs.
+    void setLargePages(bool on) { m_largePages = on; }
+
 private:
     struct Chunk
     {
@@ -188,9 +214,9 @@ private:
     Row *newChunk(std::shared_ptr<void> &memory)
     {
 #ifdef Q_OS_LINUX
-        if (m_chunks.size() >= size_t(kSmallChunks)) {
+        if (!m_largePages || m_chunks.size() >= size_t(kSmallChunks)) {
             if (!m_block || m_blockUsed == kChunksPerBlock) {
-                m_block = largePageBlock();
+                m_block = m_largePages ? largePageBlock() : plainBlock();
                 m_blockUsed = 0;
             }
             if (m_block) {
@@ -220,6 +246,15 @@ private:
         void *block = reinterpret_cast<void *>(aligned);
         madvise(block, kBlock, MADV_HUGEPAGE);
         return std::shared_ptr<void>(block, [](void *b) { munmap(b, kBlock); });
+    }
+
+    // 2 MB in one call to the system, in small pages as it comes.
+    static std::shared_ptr<void> plainBlock()
+    {
+        void *p = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return {};
+        return std::shared_ptr<void>(p, [](void *b) { munmap(b, kBlock); });
     }
 #endif
 
@@ -273,6 +308,7 @@ private:
     std::vector<Chunk> m_chunks;
     std::shared_ptr<void> m_block; // the block new chunks are cut from
     int m_blockUsed = 0;
+    bool m_largePages = true;
     std::vector<int> m_starts; // index of each chunk's first row
     int m_size = 0;
     mutable int m_last = 0;

@@ -17,11 +17,28 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 struct ListBatch::Data
 {
     RowTable t;
+    bool ownsCells = false; // the buffer is the batch's own, filled by AddRowCopy
+    // The keys as added: while they run n, n+1, ... the list takes them as one
+    // range without looking at each row again.
+    qint64 firstKey = 0;
+    qint64 nextKey = 0;
+    bool oneRun = true;
+
+    void addedKey(qint64 k)
+    {
+        if (t.rows.size() == 1)
+            firstKey = k;
+        else if (k != nextKey)
+            oneRun = false;
+        nextKey = k + 1;
+    }
 };
 
 ListBatch::ListBatch(const QByteArray &buffer)
@@ -29,6 +46,71 @@ ListBatch::ListBatch(const QByteArray &buffer)
 {
     d->t.buffers.push_back(buffer);
     d->t.judgements.emplace_back();
+}
+
+ListBatch::ListBatch()
+    : d(std::make_unique<Data>())
+{
+    d->t.buffers.emplace_back();
+    d->t.judgements.emplace_back();
+    d->ownsCells = true;
+    d->t.rows.setLargePages(false);
+}
+
+void ListBatch::ReserveCells(qsizetype bytes)
+{
+    if (d->ownsCells && bytes > d->t.buffers[0].capacity())
+        d->t.buffers[0].reserve(bytes);
+}
+
+int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules, const QColor *rowColour)
+{
+    RowTable &t = d->t;
+    if (!d->ownsCells)
+        throw VbError("the batch's cells are not its own");
+    QByteArray &b = t.buffers[0];
+    qsizetype total = 0;
+    for (const QByteArrayView &v : cells)
+        total += v.size();
+    const qsizetype base = b.size();
+    b.resize(base + total);
+    char *out = b.data() + base;
+    // The usual case, a call line's cells: one window of at most 255 bytes.
+    if (total <= 255 && base + total <= qsizetype(std::numeric_limits<quint32>::max()) && keyNumber >= 0
+        && keyNumber < kTextKey) {
+        Row r;
+        r.base = quint32(base);
+        r.setKey(keyNumber);
+        r.buffer = 0;
+        r.colours = rowColour ? t.colours.withRowColour(0, *rowColour) : 0;
+        quint8 at = 0;
+        for (int j = 0; j < kCells; ++j) {
+            const QByteArrayView &v = cells[j];
+            if (!v.isEmpty())
+                std::memcpy(out + at, v.data(), size_t(v.size()));
+            r.cell[2 * j] = v.isEmpty() ? 0 : at;
+            r.cell[2 * j + 1] = quint8(v.size());
+            at = quint8(at + v.size());
+        }
+        t.rows.push_back(r, rules);
+        d->addedKey(keyNumber);
+        return t.rows.size();
+    }
+    // Anything else: the copied cells through the general path.
+    QByteArrayView copied[kCells];
+    qsizetype at = 0;
+    for (int j = 0; j < kCells; ++j) {
+        if (!cells[j].isEmpty())
+            std::memcpy(out + at, cells[j].data(), size_t(cells[j].size()));
+        copied[j] = QByteArrayView(b.constData() + base + at, cells[j].size());
+        at += cells[j].size();
+    }
+    const int row = AddRow(keyNumber, copied);
+    if (rowColour)
+        SetRowForeColor(row, *rowColour);
+    if (rules)
+        SetRowRules(row, rules);
+    return row;
 }
 
 ListBatch::~ListBatch() = default;
@@ -68,8 +150,10 @@ int ListBatch::Add(qint64 keyNumber, QByteArrayView text)
     } else {
         r.setKey(kTextKey + t.textKeys.size());
         t.textKeys.append(QStringLiteral("qf") + QString::number(keyNumber));
+        d->oneRun = false;
     }
     t.rows.push_back(r);
+    d->addedKey(keyNumber);
     return t.rows.size();
 }
 
@@ -107,6 +191,7 @@ int ListBatch::AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7])
         r.cell[2 * j + 1] = quint8(v.size());
     }
     t.rows.push_back(r);
+    d->addedKey(keyNumber);
     return t.rows.size();
 }
 
@@ -164,6 +249,10 @@ ListView::ListView(QWidget *parent)
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
+    // The row header stays, hidden: the table view lays out, scrolls and reports
+    // its rows to assistive technologies through it, and no public means of the
+    // view does without it. It keeps 8 bytes a row, taken afresh when rows go
+    // in (about 20 ms for a million), the one cost a row of the list has beyond its own.
     QHeaderView *rows = verticalHeader();
     rows->hide();
     rows->setMinimumSectionSize(1);
@@ -247,35 +336,76 @@ void ListView::Add(int index, const QString &key, const QString &text)
 
 void ListView::AddBatch(int index, ListBatch &batch)
 {
+    ListBatch *const one[1] = {&batch};
+    AddBatches(index, one, 1);
+}
+
+void ListView::AddBatches(int index, ListBatch *const *batches, int count)
+{
     if (index < 1 || index > Count() + 1)
         outOfBounds();
-    RowTable &from = batch.d->t;
     RowTable &to = m_model->t;
-    const int n = from.rows.size();
+    int n = 0;
+    for (int b = 0; b < count; ++b)
+        n += batches[b]->d->t.rows.size();
     if (n == 0)
         return;
 
-    // Buffer and colours first: a list that runs out of them fails before anything changes.
+    // Buffers and colours first: a list that runs out of them fails before anything changes.
     // Rows point at their buffer and judgement together: batches of one import
     // share both and so one entry.
-    const QByteArray &buffer = from.buffers[0];
-    const std::shared_ptr<const RowJudgement> &judgement = from.judgements[0];
-    size_t bufferId = 0;
-    while (bufferId < to.buffers.size()
-           && (to.buffers[bufferId].constData() != buffer.constData() || to.judgements[bufferId] != judgement))
-        ++bufferId;
-    if (bufferId >= kOwned)
-        throw VbError("too many imports in one list");
-    std::vector<quint8> colourMap(size_t(from.colours.colourCount()));
-    for (int i = 0; i < from.colours.colourCount(); ++i)
-        colourMap[size_t(i)] = to.colours.colourIndex(from.colours.colourAt(i));
-    std::vector<int> setMap(0x10000, -1);
+    struct Join
+    {
+        RowTable *from;
+        ListBatch::Data *data;
+        size_t bufferId;
+        std::vector<quint8> colourMap;
+    };
+    std::vector<Join> joins;
+    size_t newBuffers = 0;
+    for (int b = 0; b < count; ++b) {
+        ListBatch::Data *data = batches[b]->d.get();
+        RowTable &from = data->t;
+        if (from.rows.size() == 0)
+            continue;
+        if (data->ownsCells)
+            from.buffers[0].squeeze(); // the room reserved and not written goes
+        const QByteArray &buffer = from.buffers[0];
+        const std::shared_ptr<const RowJudgement> &judgement = from.judgements[0];
+        size_t bufferId = 0;
+        while (bufferId < to.buffers.size()
+               && (to.buffers[bufferId].constData() != buffer.constData() || to.judgements[bufferId] != judgement))
+            ++bufferId;
+        if (bufferId == to.buffers.size()) {
+            // Another batch of this call may have the same buffer already.
+            for (const Join &j : joins) {
+                if (j.bufferId >= to.buffers.size() && j.from->buffers[0].constData() == buffer.constData()
+                    && j.from->judgements[0] == judgement) {
+                    bufferId = j.bufferId;
+                    break;
+                }
+            }
+            if (bufferId == to.buffers.size())
+                bufferId = to.buffers.size() + newBuffers++;
+        }
+        if (bufferId >= kOwned)
+            throw VbError("too many imports in one list");
+        std::vector<quint8> colourMap(size_t(from.colours.colourCount()));
+        for (int i = 0; i < from.colours.colourCount(); ++i)
+            colourMap[size_t(i)] = to.colours.colourIndex(from.colours.colourAt(i));
+        joins.push_back(Join{&from, data, bufferId, std::move(colourMap)});
+    }
 
-    // Keys: all or none. Runs of consecutive numbers are taken as ranges.
+    // Keys: all or none. Runs of consecutive numbers are taken as ranges; a batch
+    // numbered in order is one run, known without looking at its rows.
     constexpr qint64 kMinRun = 16;
-    const auto forEachRun = [&](auto take) {
+    const auto forEachRun = [&](const Join &j, auto take) {
+        if (j.data->oneRun) {
+            take(j.data->firstKey, j.data->nextKey - 1);
+            return;
+        }
         qint64 first = 0, last = -2;
-        from.rows.forEach([&](const Row &r) {
+        j.from->rows.forEach([&](const Row &r) {
             const qint64 k = r.key();
             if (k >= kTextKey) {
                 take(k, k);
@@ -291,34 +421,38 @@ void ListView::AddBatch(int index, ListBatch &batch)
             take(first, last);
     };
     size_t shortKeys = 0;
-    forEachRun([&](qint64 first, qint64 last) {
-        if (first < kTextKey && last - first + 1 < kMinRun)
-            shortKeys += size_t(last - first + 1);
-    });
+    for (const Join &j : joins) {
+        forEachRun(j, [&](qint64 first, qint64 last) {
+            if (first < kTextKey && last - first + 1 < kMinRun)
+                shortKeys += size_t(last - first + 1);
+        });
+    }
     if (shortKeys > 0)
         m_model->keys.reserveSingles(m_model->keys.singleCount() + shortKeys);
 
     const qsizetype textKeysBefore = to.textKeys.size();
     std::vector<qint64> singles, runs;
     bool clash = false;
-    forEachRun([&](qint64 first, qint64 last) {
-        if (clash)
-            return;
-        if (first >= kTextKey) {
-            qint64 k = first;
-            clash = !m_model->takeKey(k, &from.textKeys.at(k - kTextKey));
-        } else if (last - first + 1 >= kMinRun) {
-            clash = !m_model->keys.insertRun(first, last);
-            if (!clash)
-                runs.push_back(first);
-        } else {
-            for (qint64 k = first; k <= last && !clash; ++k) {
-                clash = !m_model->keys.insert(k);
+    for (const Join &j : joins) {
+        forEachRun(j, [&](qint64 first, qint64 last) {
+            if (clash)
+                return;
+            if (first >= kTextKey) {
+                qint64 k = first;
+                clash = !m_model->takeKey(k, &j.from->textKeys.at(k - kTextKey));
+            } else if (last - first + 1 >= kMinRun) {
+                clash = !m_model->keys.insertRun(first, last);
                 if (!clash)
-                    singles.push_back(k);
+                    runs.push_back(first);
+            } else {
+                for (qint64 k = first; k <= last && !clash; ++k) {
+                    clash = !m_model->keys.insert(k);
+                    if (!clash)
+                        singles.push_back(k);
+                }
             }
-        }
-    });
+        });
+    }
     if (clash) {
         for (qint64 k : singles)
             m_model->keys.erase(k);
@@ -330,38 +464,97 @@ void ListView::AddBatch(int index, ListBatch &batch)
         throw VbError("key is not unique in collection");
     }
 
-    // The batch's buffer, its side-table rows and colour sets join the list's.
-    if (bufferId == to.buffers.size()) {
-        to.buffers.push_back(buffer);
-        to.judgements.push_back(judgement);
-    }
-    const quint32 ownedBase = quint32(to.owned.size());
-    for (CellTexts &texts : from.owned)
-        to.owned.push_back(std::move(texts));
-    from.owned.clear();
-    qint64 textKey = kTextKey + textKeysBefore;
-    from.rows.forEach([&](Row &r) {
-        if (r.key() >= kTextKey)
-            r.setKey(textKey++);
-        if (r.buffer == kOwned)
-            r.base += ownedBase;
-        else
-            r.buffer = quint16(bufferId);
-        if (r.colours != 0) {
-            int &mapped = setMap[r.colours];
-            if (mapped < 0) {
-                ColourSet s = from.colours.set(r.colours);
-                for (quint8 &c : s)
-                    c = colourMap[c];
-                mapped = to.colours.setId(s);
-            }
-            r.colours = quint16(mapped);
+    // The batches' buffers, side-table rows and colour sets join the list's. A
+    // batch's few colour sets are mapped first, so that renumbering its rows
+    // touches nothing shared: the batches of a large insertion do it on
+    // threads of their own (a few milliseconds a million rows otherwise).
+    struct Renumber
+    {
+        RowTable *from;
+        quint16 bufferId;
+        quint32 ownedBase;
+        std::vector<int> setMap;
+    };
+    std::vector<Renumber> renumbers;
+    bool apart = joins.size() > 1 && n >= 200000;
+    for (Join &j : joins) {
+        RowTable &from = *j.from;
+        if (j.bufferId == to.buffers.size()) {
+            to.buffers.push_back(from.buffers[0]);
+            to.judgements.push_back(from.judgements[0]);
         }
-    });
-    from.textKeys.clear();
+        const quint32 ownedBase = quint32(to.owned.size());
+        for (CellTexts &texts : from.owned)
+            to.owned.push_back(std::move(texts));
+        from.owned.clear();
+        std::vector<int> setMap(size_t(from.colours.setCount()), -1);
+        setMap[0] = 0;
+        if (from.colours.setCount() <= 256) {
+            for (int id = 1; id < from.colours.setCount(); ++id) {
+                ColourSet s = from.colours.set(quint16(id));
+                for (quint8 &c : s)
+                    c = j.colourMap[c];
+                setMap[size_t(id)] = to.colours.setId(s);
+            }
+        } else {
+            apart = false;
+        }
+        apart = apart && j.data->oneRun; // text keys are numbered in list order
+        renumbers.push_back(Renumber{&from, quint16(j.bufferId), ownedBase, std::move(setMap)});
+    }
+    qint64 textKey = kTextKey + textKeysBefore;
+    const auto renumber = [&](Renumber &b) {
+        const quint16 bufferId = b.bufferId;
+        const quint32 ownedBase = b.ownedBase;
+        std::vector<int> &setMap = b.setMap;
+        RowTable &from = *b.from;
+        b.from->rows.forEach([&](Row &r) {
+            if (r.key() >= kTextKey)
+                r.setKey(textKey++);
+            if (r.buffer == kOwned)
+                r.base += ownedBase;
+            else
+                r.buffer = bufferId;
+            if (r.colours != 0) {
+                int &mapped = setMap[r.colours];
+                if (mapped < 0) {
+                    ColourSet s = from.colours.set(r.colours);
+                    for (quint8 &c : s)
+                        c = to.colours.colourIndex(from.colours.colourAt(c));
+                    mapped = to.colours.setId(s);
+                }
+                r.colours = quint16(mapped);
+            }
+        });
+        from.textKeys.clear();
+    };
+    if (apart) {
+        std::vector<std::thread> helpers;
+        std::vector<size_t> here{0};
+        for (size_t i = 1; i < renumbers.size(); ++i) {
+            try {
+                helpers.emplace_back([&renumber, &renumbers, i] { renumber(renumbers[i]); });
+            } catch (const std::system_error &) {
+                here.push_back(i); // a thread the system refuses leaves its batch to this one
+            }
+        }
+        for (size_t i : here)
+            renumber(renumbers[i]);
+        for (std::thread &t : helpers)
+            t.join();
+    } else {
+        for (Renumber &b : renumbers)
+            renumber(b);
+    }
 
     m_model->beginInsertRows({}, index - 1, index - 1 + n - 1);
-    to.rows.splice(index - 1, from.rows);
+    int at = index - 1;
+    for (Join &j : joins) {
+        const int rows = j.from->rows.size();
+        to.rows.splice(at, j.from->rows);
+        at += rows;
+        j.data->oneRun = true;
+    }
     m_model->endInsertRows();
 }
 
@@ -452,6 +645,51 @@ const RowJudgement *ListView::RowJudgementOf(int index) const
 void ListView::SetRowDescriber(RowDescriber describe)
 {
     m_model->describe = std::move(describe);
+}
+
+void ListView::ScanCells(int first, int last, int j, const QColor &c, int parts,
+                         const std::function<void(int part, bool isColour, QByteArrayView cell)> &f) const
+{
+    checkCell(j);
+    const RowTable &t = m_model->t;
+    first = std::max(first, 1);
+    last = std::min(last, t.rows.size());
+    if (first > last)
+        return;
+    // Which colour sets give cell 0 the colour, found once: the threads then
+    // only read.
+    std::vector<char> inColour(size_t(t.colours.setCount()));
+    for (int id = 0; id < t.colours.setCount(); ++id)
+        inColour[size_t(id)] = t.colours.colour(quint16(id), 0) == c;
+    const int rows = last - first + 1;
+    parts = std::clamp(parts, 1, rows);
+    const auto scan = [&](int part) {
+        const int from = first - 1 + int(qint64(rows) * part / parts);
+        const int to = first - 1 + int(qint64(rows) * (part + 1) / parts);
+        QByteArray encoded; // the text of a cell set by hand, as the totals read it
+        t.rows.forRange(from, to, [&](const Row &r) {
+            const bool colour = inColour[r.colours] != 0;
+            if (r.buffer != kOwned) {
+                f(part, colour, t.cellBytes(r, j));
+            } else {
+                encoded = Encode1252Lossy(t.owned[r.base][size_t(j)]);
+                f(part, colour, encoded);
+            }
+        });
+    };
+    std::vector<std::thread> helpers;
+    std::vector<int> here{0};
+    for (int part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(scan, part);
+        } catch (const std::system_error &) {
+            here.push_back(part);
+        }
+    }
+    for (int part : here)
+        scan(part);
+    for (std::thread &th : helpers)
+        th.join();
 }
 
 ListModel *ListView::listModel() const

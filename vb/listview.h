@@ -17,13 +17,17 @@ struct RowJudgement;
 
 // Rows built outside the list and inserted in one step, ahead of the rows that
 // follow the insert position: the way an import adds its calls. Cell texts are
-// byte ranges of one 8-bit (Windows-1252) buffer, the file's bytes, which the
-// list shares and keeps alive; they are decoded only when the view shows them.
-// Keys numbered in order (n, n+1, ...) cost the list no memory per row.
+// byte ranges of one 8-bit (Windows-1252) buffer, which the list shares and
+// keeps alive; they are decoded only when the view shows them. Keys numbered in
+// order (n, n+1, ...) cost the list no memory per row.
 class ListBatch
 {
 public:
+    // Cells in a buffer given from outside, which the rows then share.
     explicit ListBatch(const QByteArray &buffer);
+    // Cells in a buffer of the batch's own, filled by AddRowCopy: the rows keep
+    // nothing of where their texts came from (a file being read).
+    ListBatch();
     ~ListBatch();
     ListBatch(const ListBatch &) = delete;
     ListBatch &operator=(const ListBatch &) = delete;
@@ -37,6 +41,14 @@ public:
     // cells[1..6] the sub-items. Fails without adding a row when a non-empty
     // view lies outside the buffer.
     int AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7]);
+    // AddRow for a batch of its own buffer: the cells are copied into it back to
+    // back, wherever they lie; the row takes its rules and, unless null, the
+    // colour of all its cells at once (SetRowRules, SetRowForeColor).
+    // ReserveCells makes room for that many bytes of cells at once; memory is
+    // taken only as the cells are written.
+    int AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules = 0,
+                   const QColor *rowColour = nullptr);
+    void ReserveCells(qsizetype bytes);
     // j = 0 the row, 1..6 its sub-items.
     void SetForeColor(int row, int j, const QColor &c);
     // The row and all six sub-items take the colour.
@@ -81,6 +93,9 @@ public:
     // batch empty; fails without changing the list when a key is already present.
     // A list holds up to 256 different colours and 65535 batches.
     void AddBatch(int index, ListBatch &batch);
+    // The rows of several batches, one after the other, in one insertion: the
+    // view takes them in one step, however many there are.
+    void AddBatches(int index, ListBatch *const *batches, int count);
 
     int Count() const;
     QString Key(int index) const;
@@ -96,6 +111,12 @@ public:
     QColor ForeColor(int index, int j = 0) const;
     // ForeColor(index, j) == c, without building the colour: the totals' test.
     bool IsForeColor(int index, int j, const QColor &c) const;
+    // Rows first..last cut into `parts` runs of about equal size, in order, each
+    // run walked on a thread of its own: f(part, the row's colour is c (cell 0),
+    // the raw text of cell j). f must be safe to call from several threads; the
+    // list must not change meanwhile.
+    void ScanCells(int first, int last, int j, const QColor &c, int parts,
+                   const std::function<void(int part, bool isColour, QByteArrayView cell)> &f) const;
 
     // The mask a batch row was given (0 for rows never judged or counted), and
     // what it was judged against: null for a row added here, or whose texts

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTime>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -66,23 +67,21 @@ bool plainInt(QByteArrayView s, int &out)
 
 // The current year for the two-digit year window. Asking the clock for the
 // local date costs microseconds (it re-reads the time zone), which a million
-// call lines would feel; the year is kept with the span it holds for and looked
-// at again each new second, so a clock or zone set anew shows within one.
+// call lines would feel; the year is kept with the second it was read in and
+// read again each new second, so a clock or zone set anew shows within one.
+// The import reads dates on several threads at once: the second and the year
+// are one atomic word, so a thread sees a whole pair or reads the clock itself.
 int currentYear()
 {
     if (g_todayOverride.isValid())
         return g_todayOverride.year();
-    static int year = 0;
-    static std::time_t from = 0;
-    static std::time_t until = -1;
-    static std::time_t checked = 0;
+    static std::atomic<quint64> cached{0}; // second << 16 | year; 0 before the first reading
     const std::time_t now = std::time(nullptr);
-    if (now < from || now >= until || now != checked) {
-        year = QDate::currentDate().year();
-        from = std::time_t(QDateTime(QDate(year, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
-        until = std::time_t(QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
-        checked = now;
-    }
+    const quint64 seen = cached.load(std::memory_order_relaxed);
+    if (seen != 0 && std::time_t(seen >> 16) == now)
+        return int(seen & 0xFFFF);
+    const int year = QDate::currentDate().year();
+    cached.store((quint64(now) << 16) | quint64(year & 0xFFFF), std::memory_order_relaxed);
     return year;
 }
 

@@ -1,0 +1,432 @@
+#include "import/callread.h"
+
+#include "vb/error.h"
+#include "vb/text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+[[noreturn]] void fail(const char *what) { throw VbError(what); }
+
+CallListSource::ReadHook g_readHook;
+std::atomic<int> g_forcedThreads{0};
+
+} // namespace
+
+// --- The file, read by offset --------------------------------------------------------
+
+struct CallListSource::Data
+{
+    QByteArray buffer; // a call list given in memory
+    bool inMemory = false;
+#ifdef Q_OS_UNIX
+    int fd = -1;
+#else
+    QFile file;
+    QMutex lock; // one position for every thread
+#endif
+};
+
+CallListSource::CallListSource() = default;
+
+CallListSource::~CallListSource()
+{
+    Close();
+}
+
+void CallListSource::Open(const QString &path)
+{
+    Close();
+    // Only a regular file is a call list: opening a pipe would wait until
+    // something writes to it, and a device such as /dev/zero never ends.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        fail("file not found");
+    auto data = std::make_unique<Data>();
+#ifdef Q_OS_UNIX
+    // Without waiting: opening a pipe that no one writes to would wait for ever.
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        fail("file not found");
+    data->fd = fd;
+    struct stat st;
+    // Read by offset, a file has to be one that has them.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail("file not found");
+    }
+    m_size = qint64(st.st_size);
+#else
+    data->file.setFileName(path);
+    if (!data->file.open(QIODevice::ReadOnly) || data->file.isSequential())
+        fail("file not found");
+    m_size = data->file.size();
+#endif
+    d = std::move(data);
+    if (m_size > CallListFile::MaxBytes) {
+        Close();
+        fail("file too large");
+    }
+    dropEndOfFileMark();
+}
+
+void CallListSource::OpenBuffer(const QByteArray &data)
+{
+    Close();
+    auto given = std::make_unique<Data>();
+    given->buffer = data;
+    given->inMemory = true;
+    d = std::move(given);
+    m_size = data.size();
+    dropEndOfFileMark();
+}
+
+void CallListSource::dropEndOfFileMark()
+{
+    // Old DOS and Windows exports close the text with a Ctrl-Z byte; sequential
+    // input reads it as the end of the file.
+    char last = 0;
+    if (m_size > 0 && ReadAt(m_size - 1, &last, 1) == 1 && last == '\x1A')
+        m_size -= 1;
+}
+
+void CallListSource::Close()
+{
+    if (!d)
+        return;
+#ifdef Q_OS_UNIX
+    if (!d->inMemory)
+        ::close(d->fd);
+#endif
+    d.reset();
+    m_size = 0;
+}
+
+bool CallListSource::IsOpen() const
+{
+    return d != nullptr;
+}
+
+qsizetype CallListSource::ReadAt(qint64 offset, char *into, qsizetype n) const
+{
+    if (!d)
+        fail("bad file mode");
+    if (offset >= m_size || n <= 0)
+        return 0;
+    n = qsizetype(std::min<qint64>(n, m_size - offset));
+    if (g_readHook)
+        g_readHook(offset);
+    if (d->inMemory) {
+        const qsizetype got = qsizetype(std::min<qint64>(n, d->buffer.size() - offset));
+        std::memcpy(into, d->buffer.constData() + offset, size_t(got));
+        return got;
+    }
+    qsizetype got = 0;
+    while (got < n) {
+#ifdef Q_OS_UNIX
+        const ssize_t r = ::pread(d->fd, into + got, size_t(n - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+#else
+        qint64 r;
+        {
+            QMutexLocker locker(&d->lock);
+            r = d->file.seek(offset + got) ? d->file.read(into + got, n - got) : -1;
+        }
+#endif
+        if (r < 0)
+            fail("file read error");
+        if (r == 0)
+            break; // cut short since it was opened
+        got += qsizetype(r);
+    }
+    return got;
+}
+
+void CallListSource::SetReadHookForTesting(ReadHook hook)
+{
+    g_readHook = std::move(hook);
+}
+
+// --- Lines ------------------------------------------------------------------------------
+
+CallLineCursor::CallLineCursor(const CallListSource &file, qint64 offset, qsizetype piece)
+    : m_file(file)
+    , m_buffer(std::make_unique_for_overwrite<char[]>(size_t(piece)))
+    , m_capacity(piece)
+    , m_offset(offset)
+{
+}
+
+bool CallLineCursor::fill()
+{
+    if (m_eof)
+        return false;
+    // What is still needed moves to the front: the line being cut and the one before.
+    if (m_last > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_last, size_t(m_end - m_last));
+        m_begin -= m_last;
+        m_end -= m_last;
+        m_last = 0;
+    }
+    if (m_end == m_capacity) {
+        // A line longer than the buffer: the buffer grows to hold it whole.
+        auto bigger = std::make_unique_for_overwrite<char[]>(size_t(m_capacity) * 2);
+        std::memcpy(bigger.get(), m_buffer.get(), size_t(m_end));
+        m_buffer = std::move(bigger);
+        m_capacity *= 2;
+    }
+    const qint64 at = m_offset + (m_end - m_begin);
+    const qsizetype got = m_file.ReadAt(at, m_buffer.get() + m_end, m_capacity - m_end);
+    if (got == 0) {
+        m_eof = true;
+        return false;
+    }
+    m_end += got;
+    return true;
+}
+
+bool CallLineCursor::Next(QByteArrayView &line)
+{
+    qsizetype searched = m_begin;
+    for (;;) {
+        const char *base = m_buffer.get();
+        const void *lf = std::memchr(base + searched, '\n', size_t(m_end - searched));
+        qsizetype end, next;
+        if (lf) {
+            end = static_cast<const char *>(lf) - base;
+            next = end + 1;
+            if (end > m_begin && base[end - 1] == '\r')
+                --end;
+        } else {
+            const qsizetype before = m_begin;
+            searched = m_end;
+            if (fill()) {
+                searched -= before - m_begin; // the bytes may have moved to the front
+                continue;
+            }
+            if (m_end == m_begin)
+                return false; // no line starts here
+            end = next = m_end; // the last line, without a line end
+        }
+        m_last = m_begin;
+        m_lastSize = end - m_begin;
+        line = Last();
+        m_offset += next - m_begin;
+        m_begin = next;
+        return true;
+    }
+}
+
+bool CallLineCursor::SkipToLineStart()
+{
+    // A line starts at the offset when the byte before it ends a line: what
+    // runs from that byte to the next line end belongs to the line before.
+    if (m_offset == 0)
+        return true;
+    m_offset -= 1;
+    QByteArrayView before;
+    return Next(before);
+}
+
+// --- The calls into rows ---------------------------------------------------------------
+
+namespace {
+
+// How much of the file each thread reads at least, so that starting a thread
+// (tens of microseconds) stays small against its reading.
+constexpr qint64 kBytesPerThread = qint64(2) << 20;
+// A thread looks this often whether a part before its own has ended the calls.
+constexpr int kStopCheck = 4096;
+
+// The first part known to end the calls (empty line, failure, end of the file):
+// the parts after it need not go on.
+struct Progress
+{
+    std::atomic<int> firstEnd;
+
+    void ended(int part)
+    {
+        int seen = firstEnd.load();
+        while (part < seen && !firstEnd.compare_exchange_weak(seen, part)) {
+        }
+    }
+};
+
+// One part's lines in file order, until its region, the calls or the file end,
+// or a line fails.
+void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 firstKey, int index,
+              CallReadPart &part, Progress &progress)
+{
+    auto batch = std::make_unique<ListBatch>();
+    batch->SetJudgement(setup.judgement);
+    // The cells are never longer than their lines: room for all of them, taken
+    // only as it is written.
+    batch->ReserveCells(qsizetype(part.end - part.begin) + 256);
+    const QColor grey = setup.grey;
+    const IgnoreOptions &rules = setup.rules;
+    CallMinutesRun &minutes = part.minutes;
+    CallLineCursor cursor(file, part.begin);
+    qint64 key = firstKey;
+    QByteArrayView line;
+    part.how = CallReadPart::RegionEnd;
+    try {
+        if (!part.startsLine && !cursor.SkipToLineStart()) {
+            part.how = CallReadPart::FileEnd;
+        } else {
+            for (int n = 1;; ++n) {
+                if (cursor.Offset() >= part.end && !(n == 1 && setup.hasFirstLine && index == 0))
+                    break;
+                if (n % kStopCheck == 0 && progress.firstEnd.load(std::memory_order_relaxed) < index) {
+                    part.how = CallReadPart::Abandoned;
+                    break;
+                }
+                if (n == 1 && setup.hasFirstLine && index == 0) {
+                    line = setup.firstLine; // read already: the row is that line
+                } else if (!cursor.Next(line)) {
+                    part.how = CallReadPart::FileEnd;
+                    break;
+                }
+                part.anyLine = true;
+                if (line.isEmpty()) {
+                    part.how = CallReadPart::EmptyLine;
+                    break;
+                }
+                const CallLine call = CutCallLine(line);
+                const QByteArrayView cells[7] = {call.Entry, call.Phone,    call.Date, call.Time,
+                                                 call.Units, call.Duration, call.Cost};
+                // Ignorieren on the fields cut already; the row goes in grey, with
+                // the rules that matched, or counts.
+                const quint8 matched = IgnoreCallFieldRules(call.Phone, call.Units, call.Date, rules);
+                batch->AddRowCopy(key++, cells, matched, matched ? &grey : nullptr);
+                if (!matched && !minutes.unreadable) {
+                    // The totals' minutes of the row, added up here already; a
+                    // duration that fails is left for the totals to fail on.
+                    try {
+                        minutes.sum += CallMinutes(call.Duration);
+                        minutes.low = std::min(minutes.low, minutes.sum);
+                        minutes.high = std::max(minutes.high, minutes.sum);
+                    } catch (const VbError &) {
+                        minutes.unreadable = true;
+                    }
+                }
+            }
+        }
+    } catch (...) { // out of memory among them: any failure of a line is the import's
+        part.how = CallReadPart::Failed;
+    }
+    if (part.how == CallReadPart::EmptyLine) {
+        part.lastLine.clear();
+    } else if (part.anyLine) {
+        try {
+            part.lastLine = line.data() == setup.firstLine.constData() ? setup.firstLine : cursor.Last().toByteArray();
+        } catch (...) {
+            part.how = CallReadPart::Failed;
+        }
+    }
+    if (part.how != CallReadPart::RegionEnd)
+        progress.ended(index);
+    part.rows = batch->Count();
+    part.batch = std::move(batch);
+}
+
+} // namespace
+
+int CallReadThreads(qint64 bytes)
+{
+    const int forced = g_forcedThreads.load();
+    if (forced > 0)
+        return forced;
+    // One thread for every 2 MB of calls (about 18,000 lines, a few milliseconds
+    // of work), at most one for each core: below 4 MB the file is read on this
+    // thread alone, and a machine of two cores reads on two.
+    const qint64 byShare = std::max<qint64>(1, bytes / kBytesPerThread);
+    return int(std::min<qint64>(byShare, std::max(1, QThread::idealThreadCount())));
+}
+
+void SetCallReadThreadsForTesting(int threads)
+{
+    g_forcedThreads = std::max(0, threads);
+}
+
+CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup)
+{
+    const qint64 bytes = std::max<qint64>(0, file.Size() - from);
+    const int threads = int(std::min<qint64>(CallReadThreads(bytes), std::max<qint64>(1, bytes)));
+    std::vector<CallReadPart> parts(static_cast<size_t>(threads));
+    for (int i = 0; i < threads; ++i) {
+        CallReadPart &p = parts[size_t(i)];
+        p.begin = from + bytes * i / threads;
+        p.end = i + 1 == threads ? file.Size() : from + bytes * (i + 1) / threads;
+        p.startsLine = i == 0;
+    }
+    Progress progress;
+    progress.firstEnd = threads;
+    // Each part's keys start at its offset in the calls, one further for the
+    // first line read already: a run of its own that no other part's rows
+    // reach, since a part has fewer lines than bytes.
+    const auto run = [&](int i) {
+        CallReadPart &p = parts[size_t(i)];
+        readPart(file, setup, setup.firstKey + (p.begin - from) + (i > 0 ? 1 : 0), i, p, progress);
+    };
+    // Threads of this reading alone, gone when it ends: threads kept waiting
+    // would make every later release of memory in the process (closing the
+    // window, the end of the program) reach every core they ran on.
+    // A thread the system refuses leaves its part to this one.
+    std::vector<std::thread> helpers;
+    std::vector<int> here{0}; // this thread reads the first part meanwhile
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(run, i);
+        } catch (const std::system_error &) {
+            here.push_back(i);
+        }
+    }
+    for (int i : here)
+        run(i);
+    for (std::thread &t : helpers)
+        t.join();
+
+    // In file order: the calls end at the first part that ends them; the first
+    // failing line before that end is the first of the file.
+    CallRead result;
+    for (CallReadPart &p : parts) {
+        if (p.anyLine) {
+            result.anyLine = true;
+            result.lastLine = p.lastLine;
+        }
+        if (p.how == CallReadPart::Failed) {
+            result.failed = true;
+            result.parts.clear();
+            result.rows = 0;
+            break;
+        }
+        result.rows += p.rows;
+        const CallReadPart::End how = p.how;
+        result.parts.push_back(std::move(p));
+        if (how != CallReadPart::RegionEnd)
+            break;
+    }
+    return result;
+}

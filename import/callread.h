@@ -1,0 +1,148 @@
+#pragma once
+
+// The calls of a call list read into rows of the period window's list, on
+// several threads at once. The file is read in pieces by offset into buffers
+// that are used again; each row copies its cells out, so nothing keeps a view
+// into the file: a file cut short or rewritten while or after it is read can
+// change neither the program's memory nor a row already read.
+
+#include "import/calllist.h"
+#include "vb/listview.h"
+#include "vb/rowjudgement.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// --- The file, read by offset --------------------------------------------------------
+class CallListSource
+{
+public:
+    CallListSource();
+    ~CallListSource();
+    CallListSource(const CallListSource &) = delete;
+    CallListSource &operator=(const CallListSource &) = delete;
+
+    // Fails when the path names no readable regular file (missing, a folder, a
+    // pipe or device, no access) or one larger than CallListFile::MaxBytes.
+    void Open(const QString &path);
+    // A call list already in memory, read as the file would be.
+    void OpenBuffer(const QByteArray &data);
+    void Close();
+    bool IsOpen() const;
+    // The size when the file was opened: nothing after it is read.
+    qint64 Size() const { return m_size; }
+    // Up to n bytes from offset; fewer only at the end of the file (or of Size()).
+    // Safe to call from several threads at once. Fails on a read error.
+    qsizetype ReadAt(qint64 offset, char *into, qsizetype n) const;
+
+    // Tests: called before every read, on the thread that reads, with its offset.
+    using ReadHook = std::function<void(qint64 offset)>;
+    static void SetReadHookForTesting(ReadHook hook);
+
+private:
+    void dropEndOfFileMark();
+
+    struct Data;
+    std::unique_ptr<Data> d;
+    qint64 m_size = 0;
+};
+
+// Lines of the file from an offset on, each without its line end (LF or CR LF; a
+// CR elsewhere is text; a last line without a line end is a line). A line stays
+// valid until the next call; Last() gives it again after that call.
+class CallLineCursor
+{
+public:
+    CallLineCursor(const CallListSource &file, qint64 offset, qsizetype piece = qsizetype(1) << 20);
+    // The next line; false at the end of the file, where no line starts.
+    bool Next(QByteArrayView &line);
+    // Moves on to the first line that starts at or after the offset given at
+    // construction (which itself may lie inside a line); false at the end of the file.
+    bool SkipToLineStart();
+    // The offset of the next line's start.
+    qint64 Offset() const { return m_offset; }
+    // The line Next gave last, valid until Next gives another.
+    QByteArrayView Last() const { return QByteArrayView(m_buffer.get() + m_last, m_lastSize); }
+
+private:
+    bool fill(); // more bytes after the buffer's end; false at the end of the file
+
+    const CallListSource &m_file;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity;
+    qsizetype m_begin = 0;    // the next line's start in the buffer
+    qsizetype m_last = 0;     // the line Next gave last, kept when the buffer is refilled
+    qsizetype m_lastSize = 0;
+    qsizetype m_end = 0;      // bytes in the buffer
+    qint64 m_offset;       // file offset of m_begin
+    bool m_eof = false;
+};
+
+// --- The calls into rows ---------------------------------------------------------------
+struct CallReadSetup
+{
+    IgnoreOptions rules;                           // the prefixes those of judgement
+    std::shared_ptr<const RowJudgement> judgement; // kept with every batch
+    QColor grey;                                   // the colour of an ignored call's row
+    qint64 firstKey = 0; // keys firstKey, firstKey + 1, ...: one more than the bytes from `from` on
+    // The first call line, read already (its row is the first), and where the
+    // line after it starts; without it, from where ReadCalls is told.
+    QByteArray firstLine;
+    bool hasFirstLine = false;
+};
+
+// The counted calls' minutes of a run of rows: the sum and the lowest and highest
+// running sum on the way, so that a 16-bit sum started from any value can tell
+// whether it would leave its range within the run. Unreadable: a counted call's
+// duration that CallMinutes rejects.
+struct CallMinutesRun
+{
+    qint64 sum = 0;
+    qint64 low = 0;
+    qint64 high = 0;
+    bool unreadable = false;
+};
+
+// One stretch of the file, read by one thread: its rows and how it ended.
+struct CallReadPart
+{
+    enum End { RegionEnd, EmptyLine, FileEnd, Failed, Abandoned };
+
+    qint64 begin = 0; // the lines that start in [begin, end) are this part's
+    qint64 end = 0;
+    bool startsLine = false; // begin is known to start a line
+
+    std::unique_ptr<ListBatch> batch;
+    int rows = 0; // the batch's rows as read (the batch is empty once in the list)
+    End how = RegionEnd;
+    bool anyLine = false;
+    QByteArray lastLine; // the last line read: the empty line, the failing one, the last row's
+    CallMinutesRun minutes;
+};
+
+struct CallRead
+{
+    bool failed = false;
+    bool anyLine = false;
+    QByteArray lastLine;             // the last line read, as a reading in file order leaves it
+    std::vector<CallReadPart> parts; // those whose rows are the calls, in file order
+    int rows = 0;
+};
+
+// Reads the calls from offset `from` (a line's start; after the first line when
+// the setup has it) to the first empty line or the end of the file, and judges
+// each by the rules. The result is the same
+// whatever the number of threads: the rows of every line before the end, and
+// for a file with a line that fails (a date or units field that does not
+// convert), the failure of the first such line before the end.
+CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup);
+
+// The number of threads that read `bytes` of calls.
+int CallReadThreads(qint64 bytes);
+// Tests: the number of threads to use whatever the size; 0 to choose again.
+void SetCallReadThreadsForTesting(int threads);
