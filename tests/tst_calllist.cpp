@@ -38,11 +38,7 @@ QStringList fields(QByteArrayView line)
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(QStringLiteral("list.txt"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return QfTest::WriteTestFile(dir.filePath(QStringLiteral("list.txt")), bytes);
 }
 
 // Every line of the file, read until its end.

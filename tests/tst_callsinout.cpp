@@ -52,10 +52,7 @@ QString example()
 
 QString writeFile(const QString &path, const QByteArray &content)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return QfTest::WriteTestFile(path, content);
 }
 
 using Box = QfTest::MsgCall;

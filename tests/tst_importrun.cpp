@@ -61,11 +61,7 @@ QByteArray minutesCall(int entry, int m, const QByteArray &date = "01.10.04", co
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return QfTest::WriteTestFile(dir.filePath(name), content);
 }
 
 QString fixture(const char *name)

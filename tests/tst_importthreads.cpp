@@ -4,6 +4,7 @@
 // short while it is read neither crashes nor leaves anything but whole lines.
 
 #include "qftest.h"
+#include "support/calllines.h"
 
 #include "app/frmMain.h"
 #include "import/calllist.h"
@@ -236,11 +237,7 @@ void setRules(frmMain &main, const Rules &r)
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return QfTest::WriteTestFile(dir.filePath(name), content);
 }
 
 } // namespace

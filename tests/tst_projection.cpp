@@ -56,11 +56,7 @@ void quickImport(frmMain &main, const QString &path)
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
 {
-    const QString path = dir.filePath(QStringLiteral("calls.txt"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return QfTest::WriteTestFile(dir.filePath(QStringLiteral("calls.txt")), content);
 }
 
 void rulesOff(frmMain &main)

@@ -75,11 +75,7 @@ void quickImport(frmMain &main, const QString &path)
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return QfTest::WriteTestFile(dir.filePath(name), content);
 }
 
 // What a screen reader gets for a cell (1-based row, 0-based column). The

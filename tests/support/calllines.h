@@ -4,6 +4,8 @@
 // call line holds before its line end.
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <array>
 
@@ -20,6 +22,15 @@ inline QByteArray CallLine(const std::array<QByteArray, 7> &fields, char filler 
     for (int i = 0; i < 7; ++i)
         s.replace(kFieldStart[i] - 1, kFieldWidth[i], fields[size_t(i)].leftJustified(kFieldWidth[i], ' ', true));
     return s;
+}
+
+// Writes a test file whole; a test cannot go on without it.
+inline QString WriteTestFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 } // namespace QfTest
