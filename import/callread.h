@@ -58,7 +58,9 @@ private:
 class CallLineCursor
 {
 public:
-    CallLineCursor(const CallListSource &file, qint64 offset, qsizetype piece = qsizetype(1) << 20);
+    // Pieces of 64 KB stay in the reading core's own cache and, on a thread among
+    // many, take few fresh pages of memory (each costs a page fault).
+    CallLineCursor(const CallListSource &file, qint64 offset, qsizetype piece = qsizetype(64) << 10);
     // The next line; false at the end of the file, where no line starts.
     bool Next(QByteArrayView &line);
     // Moves on to the first line that starts at or after the offset given at

@@ -26,10 +26,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -95,6 +97,7 @@ private slots:
     void listBatch_data();
     void listBatch();
     void listBatch_duplicateKey_leavesListUnchanged();
+    void listBatch_intoEmptyList_viewShowsRows();
     void listBatch_keyRuns_data();
     void listBatch_keyRuns();
     void listBatch_decodesWindows1252();
@@ -320,6 +323,49 @@ void tst_controls::listBatch_duplicateKey_leavesListUnchanged()
     QCOMPARE(textsOf(list), QStringList({"a", "b", "c", "old"}));
     QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf-3"), QString()); }));
     QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf2"), QString()); }));
+}
+
+// The first rows of a list come in as a new set of rows, the later ones as
+// inserted rows: the view, its row header and its columns see both alike.
+void tst_controls::listBatch_intoEmptyList_viewShowsRows()
+{
+    ListView list;
+    addColumns(list);
+    list.resize(600, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QList<int> widths;
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        widths << list.columnWidth(c);
+    QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(list.model(), &QAbstractItemModel::rowsInserted);
+
+    const QByteArray buffer("abcdef");
+    const auto batchOf = [&](qint64 firstKey, int from, int rows) {
+        auto batch = std::make_unique<ListBatch>(buffer);
+        for (int i = 0; i < rows; ++i)
+            batch->Add(firstKey + i, QByteArrayView(buffer).sliced(from + i, 1));
+        return batch;
+    };
+    auto first = batchOf(1, 0, 3);
+    list.AddBatch(1, *first);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(list.verticalHeader()->count(), 3);
+    QCOMPARE(list.rowViewportPosition(0), 0);
+    QCOMPARE(list.rowViewportPosition(2), 2 * list.rowHeight(0));
+    QVERIFY(list.rowHeight(0) > 0);
+    QVERIFY(!list.currentIndex().isValid());
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        QCOMPARE(list.columnWidth(c), widths[c]);
+
+    list.setCurrentIndex(list.model()->index(1, 0));
+    auto more = batchOf(10, 3, 3);
+    list.AddBatch(1, *more);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(list.verticalHeader()->count(), 6);
+    QCOMPARE(textsOf(list).join(' '), QStringLiteral("d e f a b c"));
+    QCOMPARE(list.currentIndex().row(), 4); // the current row moved with its row
 }
 
 namespace {

@@ -97,6 +97,8 @@ public:
     using QAbstractTableModel::beginInsertRows;
     using QAbstractTableModel::endInsertColumns;
     using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endResetModel;
 };
 
 #if defined(__GNUC__) && !defined(__clang__)

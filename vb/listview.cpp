@@ -547,7 +547,15 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             renumber(b);
     }
 
-    m_model->beginInsertRows({}, index - 1, index - 1 + n - 1);
+    // Into an empty list the rows come as a new set of rows: the hidden row
+    // header then builds its sections in one pass, in half the time it takes to
+    // insert them. Nothing of an empty list is selected, current or scrolled,
+    // and the columns keep their widths.
+    const bool wasEmpty = to.rows.size() == 0;
+    if (wasEmpty)
+        m_model->beginResetModel();
+    else
+        m_model->beginInsertRows({}, index - 1, index - 1 + n - 1);
     int at = index - 1;
     for (Join &j : joins) {
         const int rows = j.from->rows.size();
@@ -555,7 +563,10 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         at += rows;
         j.data->oneRun = true;
     }
-    m_model->endInsertRows();
+    if (wasEmpty)
+        m_model->endResetModel();
+    else
+        m_model->endInsertRows();
 }
 
 int ListView::Count() const
