@@ -106,6 +106,7 @@ private slots:
     void listBatch_wholeRows();
     void listBatch_manyRowsMixedWithAdds_keepsOrder();
     void listView_noSortingNoHeaderClicks();
+    void listView_ownCellPainting_samePixels();
 
     void progressBar_data();
     void progressBar();
@@ -620,6 +621,54 @@ void tst_controls::listBatch_manyRowsMixedWithAdds_keepsOrder()
         QCOMPARE(list.Text(i), QString::number(k % 30000).rightJustified(6, u'0'));
     }
     QVERIFY(fails([&] { list.Add(1, expected.at(expected.size() / 2), QString()); }));
+}
+
+// The list paints its plain cells itself; every pixel is the one the style
+// would paint: texts that fit, texts cut short, grey and red rows, empty cells,
+// the selected row, with and without the keyboard focus.
+void tst_controls::listView_ownCellPainting_samePixels()
+{
+    ListView list;
+    addColumns(list);
+    list.resize(520, 220);
+    const QStringList texts = {"1", "0301234567", "01.10.04", "07:00:00", "1", "00:12,34", "0,06 \u20ac"};
+    for (int i = 1; i <= 8; ++i) {
+        list.Add(i, QStringLiteral("qf%1").arg(i), QString::number(i * 997));
+        for (int j = 1; j <= 6; ++j)
+            list.SetSubItem(i, j, texts[j]);
+    }
+    list.SetSubItem(2, 1, QStringLiteral("eine Rufnummer, die nicht in ihre Spalte passt"));
+    list.SetSubItem(3, 2, QStringLiteral("Gespräche außerhalb"));
+    list.SetSubItem(3, 4, QString());
+    list.SetSubItem(4, 6, QStringLiteral("12345678901234567890,99 \u20ac"));
+    list.SetForeColor(5, 0, QBColor(7));
+    list.SetForeColor(6, 3, QBColor(12));
+    const QByteArray bytes("4711 0190123456 \x80\xe4");
+    ListBatch batch(bytes);
+    batch.Add(100, QByteArrayView(bytes).sliced(0, 4));
+    batch.SetSubItem(1, 1, QByteArrayView(bytes).sliced(5, 10));
+    batch.SetSubItem(1, 6, QByteArrayView(bytes).sliced(16, 2));
+    list.AddBatch(list.Count() + 1, batch);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    const auto both = [&](const char *what) {
+        ListView::TakeOwnCellPaintsForTesting();
+        const QImage own = list.grab().toImage();
+        QVERIFY2(ListView::TakeOwnCellPaintsForTesting() > 20, what);
+        ListView::SetOwnCellPaintingForTesting(false);
+        const QImage styled = list.grab().toImage();
+        ListView::SetOwnCellPaintingForTesting(true);
+        QCOMPARE(ListView::TakeOwnCellPaintsForTesting(), 0);
+        QVERIFY2(own == styled, what);
+    };
+    both("nothing selected");
+    QVERIFY(!QTest::currentTestFailed());
+    list.setCurrentIndex(list.model()->index(2, 0));
+    both("row 3 selected");
+    QVERIFY(!QTest::currentTestFailed());
+    list.setFocus();
+    both("with the focus");
 }
 
 void tst_controls::listView_noSortingNoHeaderClicks()

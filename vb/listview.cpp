@@ -5,6 +5,7 @@
 #include "vb/rowjudgement.h"
 #include "vb/twips.h"
 
+#include "listdelegate_p.h"
 #include "listmodel_p.h"
 #include "listrows_p.h"
 #include "listtable_p.h"
@@ -241,6 +242,7 @@ ListView::ListView(QWidget *parent)
     , m_model(new ListModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new ListCellDelegate(this));
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -284,6 +286,16 @@ void ListView::changeEvent(QEvent *event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         updateRowHeight();
+}
+
+void ListView::SetOwnCellPaintingForTesting(bool on)
+{
+    ListCellDelegate::SetPlainPathForTesting(on);
+}
+
+int ListView::TakeOwnCellPaintsForTesting()
+{
+    return ListCellDelegate::TakePlainPaintsForTesting();
 }
 
 ListView::~ListView()

@@ -130,6 +130,12 @@ public:
 
     ListModel *listModel() const;
 
+    // Tests: plain cells painted by the style too (false), to compare the
+    // pixels with those of the list's own painting; and how many cells the list
+    // painted itself since the last call.
+    static void SetOwnCellPaintingForTesting(bool on);
+    static int TakeOwnCellPaintsForTesting();
+
 protected:
     void changeEvent(QEvent *event) override;
 
