@@ -259,6 +259,8 @@ namespace {
 constexpr qint64 kBytesPerThread = qint64(2) << 20;
 // A thread looks this often whether a part before its own has ended the calls.
 constexpr int kStopCheck = 4096;
+// The parts of the file for each reading thread.
+constexpr int kPartsPerThread = 4;
 
 // The first part known to end the calls (empty line, failure, end of the file):
 // the parts after it need not go on.
@@ -374,37 +376,46 @@ CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup 
 {
     const qint64 bytes = std::max<qint64>(0, file.Size() - from);
     const int threads = int(std::min<qint64>(CallReadThreads(bytes), std::max<qint64>(1, bytes)));
-    std::vector<CallReadPart> parts(static_cast<size_t>(threads));
-    for (int i = 0; i < threads; ++i) {
+    // Several parts for each thread, taken in turn as a thread becomes free: a
+    // core slowed by other work reads fewer of them, and the last part ends soon
+    // after the others.
+    const int partCount = threads == 1 ? 1 : int(std::min<qint64>(qint64(threads) * kPartsPerThread, bytes));
+    std::vector<CallReadPart> parts(static_cast<size_t>(partCount));
+    for (int i = 0; i < partCount; ++i) {
         CallReadPart &p = parts[size_t(i)];
-        p.begin = from + bytes * i / threads;
-        p.end = i + 1 == threads ? file.Size() : from + bytes * (i + 1) / threads;
+        p.begin = from + bytes * i / partCount;
+        p.end = i + 1 == partCount ? file.Size() : from + bytes * (i + 1) / partCount;
         p.startsLine = i == 0;
     }
     Progress progress;
-    progress.firstEnd = threads;
+    progress.firstEnd = partCount;
     // Each part's keys start at its offset in the calls, one further for the
     // first line read already: a run of its own that no other part's rows
     // reach, since a part has fewer lines than bytes.
-    const auto run = [&](int i) {
-        CallReadPart &p = parts[size_t(i)];
-        readPart(file, setup, setup.firstKey + (p.begin - from) + (i > 0 ? 1 : 0), i, p, progress);
+    std::atomic<int> nextPart{0};
+    const auto run = [&] {
+        for (int i = nextPart++; i < partCount; i = nextPart++) {
+            CallReadPart &p = parts[size_t(i)];
+            if (progress.firstEnd.load() < i) {
+                p.how = CallReadPart::Abandoned; // after the end of the calls
+                continue;
+            }
+            readPart(file, setup, setup.firstKey + (p.begin - from) + (i > 0 ? 1 : 0), i, p, progress);
+        }
     };
     // Threads of this reading alone, gone when it ends: threads kept waiting
     // would make every later release of memory in the process (closing the
     // window, the end of the program) reach every core they ran on.
-    // A thread the system refuses leaves its part to this one.
+    // A thread the system refuses leaves its parts to the others.
     std::vector<std::thread> helpers;
-    std::vector<int> here{0}; // this thread reads the first part meanwhile
     for (int i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(run, i);
+            helpers.emplace_back(run);
         } catch (const std::system_error &) {
-            here.push_back(i);
+            break;
         }
     }
-    for (int i : here)
-        run(i);
+    run(); // this thread reads meanwhile
     for (std::thread &t : helpers)
         t.join();
 

@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -541,17 +543,22 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         from.textKeys.clear();
     };
     if (apart) {
+        // One thread a core at most, each taking the next batch in turn.
+        std::atomic<size_t> next{0};
+        const auto take = [&] {
+            for (size_t i = next++; i < renumbers.size(); i = next++)
+                renumber(renumbers[i]);
+        };
+        const size_t threads = std::min(renumbers.size(), size_t(std::max(1, QThread::idealThreadCount())));
         std::vector<std::thread> helpers;
-        std::vector<size_t> here{0};
-        for (size_t i = 1; i < renumbers.size(); ++i) {
+        for (size_t i = 1; i < threads; ++i) {
             try {
-                helpers.emplace_back([&renumber, &renumbers, i] { renumber(renumbers[i]); });
+                helpers.emplace_back(take);
             } catch (const std::system_error &) {
-                here.push_back(i); // a thread the system refuses leaves its batch to this one
+                break; // a thread the system refuses leaves its batches to the others
             }
         }
-        for (size_t i : here)
-            renumber(renumbers[i]);
+        take();
         for (std::thread &t : helpers)
             t.join();
     } else {
