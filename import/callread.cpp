@@ -372,28 +372,25 @@ void SetCallReadThreadsForTesting(int threads)
     g_forcedThreads = std::max(0, threads);
 }
 
-CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup)
+struct CallReading::State
 {
-    const qint64 bytes = std::max<qint64>(0, file.Size() - from);
-    const int threads = int(std::min<qint64>(CallReadThreads(bytes), std::max<qint64>(1, bytes)));
-    // Several parts for each thread, taken in turn as a thread becomes free: a
-    // core slowed by other work reads fewer of them, and the last part ends soon
-    // after the others.
-    const int partCount = threads == 1 ? 1 : int(std::min<qint64>(qint64(threads) * kPartsPerThread, bytes));
-    std::vector<CallReadPart> parts(static_cast<size_t>(partCount));
-    for (int i = 0; i < partCount; ++i) {
-        CallReadPart &p = parts[size_t(i)];
-        p.begin = from + bytes * i / partCount;
-        p.end = i + 1 == partCount ? file.Size() : from + bytes * (i + 1) / partCount;
-        p.startsLine = i == 0;
-    }
+    const CallListSource &file;
+    const CallReadSetup &setup;
+    qint64 from = 0;
+    int partCount = 0;
+    std::vector<CallReadPart> parts;
     Progress progress;
-    progress.firstEnd = partCount;
-    // Each part's keys start at its offset in the calls, one further for the
-    // first line read already: a run of its own that no other part's rows
-    // reach, since a part has fewer lines than bytes.
     std::atomic<int> nextPart{0};
-    const auto run = [&] {
+    std::vector<std::thread> helpers;
+    bool finished = false;
+
+    State(const CallListSource &f, const CallReadSetup &s) : file(f), setup(s) {}
+
+    // Parts in turn until none is left. Each part's keys start at its offset in
+    // the calls, one further for the first line read already: a run of its own
+    // that no other part's rows reach, since a part has fewer lines than bytes.
+    void run()
+    {
         for (int i = nextPart++; i < partCount; i = nextPart++) {
             CallReadPart &p = parts[size_t(i)];
             if (progress.firstEnd.load() < i) {
@@ -402,22 +399,64 @@ CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup 
             }
             readPart(file, setup, setup.firstKey + (p.begin - from) + (i > 0 ? 1 : 0), i, p, progress);
         }
-    };
+    }
+
+    void join()
+    {
+        for (std::thread &t : helpers)
+            t.join();
+        helpers.clear();
+    }
+};
+
+CallReading::CallReading(const CallListSource &file, qint64 from, const CallReadSetup &setup)
+    : d(std::make_unique<State>(file, setup))
+{
+    const qint64 bytes = std::max<qint64>(0, file.Size() - from);
+    const int threads = int(std::min<qint64>(CallReadThreads(bytes), std::max<qint64>(1, bytes)));
+    // Several parts for each thread, taken in turn as a thread becomes free: a
+    // core slowed by other work reads fewer of them, and the last part ends soon
+    // after the others.
+    d->from = from;
+    d->partCount = threads == 1 ? 1 : int(std::min<qint64>(qint64(threads) * kPartsPerThread, bytes));
+    d->parts.resize(static_cast<size_t>(d->partCount));
+    for (int i = 0; i < d->partCount; ++i) {
+        CallReadPart &p = d->parts[size_t(i)];
+        p.begin = from + bytes * i / d->partCount;
+        p.end = i + 1 == d->partCount ? file.Size() : from + bytes * (i + 1) / d->partCount;
+        p.startsLine = i == 0;
+    }
+    d->progress.firstEnd = d->partCount;
     // Threads of this reading alone, gone when it ends: threads kept waiting
     // would make every later release of memory in the process (closing the
-    // window, the end of the program) reach every core they ran on.
-    // A thread the system refuses leaves its parts to the others.
-    std::vector<std::thread> helpers;
+    // window, the end of the program) reach every core they ran on. A thread
+    // the system refuses leaves its parts to the others; this thread joins in
+    // at Finish.
+    State *state = d.get();
     for (int i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(run);
+            d->helpers.emplace_back([state] { state->run(); });
         } catch (const std::system_error &) {
             break;
         }
     }
-    run(); // this thread reads meanwhile
-    for (std::thread &t : helpers)
-        t.join();
+}
+
+CallReading::~CallReading()
+{
+    if (!d->finished) {
+        d->progress.ended(-1); // every part still to come is passed over
+        d->nextPart = d->partCount;
+        d->join();
+    }
+}
+
+CallRead CallReading::Finish()
+{
+    d->run();
+    d->join();
+    d->finished = true;
+    std::vector<CallReadPart> &parts = d->parts;
 
     // In file order: the calls end at the first part that ends them; the first
     // failing line before that end is the first of the file.
@@ -440,4 +479,9 @@ CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup 
             break;
     }
     return result;
+}
+
+CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup)
+{
+    return CallReading(file, from, setup).Finish();
 }

@@ -144,6 +144,25 @@ struct CallRead
 // convert), the failure of the first such line before the end.
 CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup);
 
+// The same reading, begun on threads of its own at construction, so that this
+// thread may do other work meanwhile (the period window built, say); Finish
+// joins in and gives the result. The file and the setup must outlive it. Gone
+// unfinished, it stops its threads and waits for them.
+class CallReading
+{
+public:
+    CallReading(const CallListSource &file, qint64 from, const CallReadSetup &setup);
+    ~CallReading();
+    CallReading(const CallReading &) = delete;
+    CallReading &operator=(const CallReading &) = delete;
+
+    CallRead Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // The number of threads that read `bytes` of calls.
 int CallReadThreads(qint64 bytes);
 // Tests: the number of threads to use whatever the size; 0 to choose again.

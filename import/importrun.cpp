@@ -125,13 +125,23 @@ void frmMain::mnuImportTxt_Click()
                     throw VbError("input past end of file");
             }
 
-            frmDaten *daten = Daten();
-            daten->barZeitraum->setVisible(true);
-            daten->barMinuten->setVisible(true);
-            daten->shpOver->setVisible(false);
-            daten->lblNeg->setVisible(false);
-            SetForeColor(daten->lblRemTage, QBColor(0));
-            SetForeColor(daten->lblRemaining, QBColor(0));
+            // A period window that is not there yet is built while the calls are
+            // read (below): on many cores the reading takes no longer than that.
+            frmDaten *daten = DatenExists() ? Daten() : nullptr;
+            const auto prepare = [](frmDaten &d) {
+                d.barZeitraum->setVisible(true);
+                d.barMinuten->setVisible(true);
+                d.shpOver->setVisible(false);
+                d.lblNeg->setVisible(false);
+                SetForeColor(d.lblRemTage, QBColor(0));
+                SetForeColor(d.lblRemaining, QBColor(0));
+            };
+            const auto build = [&] {
+                daten = Daten();
+                prepare(*daten);
+            };
+            if (daten)
+                prepare(*daten);
 
             // The first call line on its own: it gives the automatic period, which
             // every call is then judged against.
@@ -140,12 +150,13 @@ void frmMain::mnuImportTxt_Click()
             Zeile = line.toByteArray();
             CallRead read;
             if (!Zeile.isEmpty()) {
+                bool periodTaken = false;
                 if (automaticPeriod) {
                     Von = TextToDate(CallFieldBytes(line, CallField::Date));
                     Bis = AddMonths(Von, 1);
                     Bis = AddDays(Bis, -1);
                     automaticPeriod = false;
-                    daten->ShowPeriodHeader(Von, Bis);
+                    periodTaken = true;
                 }
                 // Ignorieren's options, read once here: nothing changes them while
                 // the file is read, and the threads that judge the calls touch no window.
@@ -156,13 +167,23 @@ void frmMain::mnuImportTxt_Click()
                 setup.grey = QBColor(7);
                 setup.firstLine = Zeile;
                 setup.hasFirstLine = true;
-                setup.firstKey = daten->ReserveKeyNumbers(std::max<qint64>(0, file.Size() - head.Offset()) + 1);
+                const qint64 keys = std::max<qint64>(0, file.Size() - head.Offset()) + 1;
+                setup.firstKey = daten ? daten->ReserveKeyNumbers(keys) : frmDaten::FirstKeyNumber;
 
                 // The rows are built apart, from the first call on, and go in at
                 // positions 1, 2, 3 ... in one step once the file is read: the same
                 // list in the end, since a failure on the way discards the whole
                 // window anyway.
-                read = ReadCalls(file, head.Offset(), setup);
+                {
+                    CallReading reading(file, head.Offset(), setup);
+                    if (!daten) {
+                        build();
+                        daten->ReserveKeyNumbers(keys);
+                    }
+                    if (periodTaken)
+                        daten->ShowPeriodHeader(Von, Bis);
+                    read = reading.Finish();
+                }
                 Zeile = read.lastLine;
                 if (read.failed)
                     throw VbError("a call line could not be read");
@@ -171,6 +192,8 @@ void frmMain::mnuImportTxt_Click()
                     batches.push_back(part.batch.get());
                 daten->lvwGespr->AddBatches(1, batches.data(), int(batches.size()));
             }
+            if (!daten)
+                build();
             file.Close();
 
             // Every row that is not grey counts, those of earlier imports included,

@@ -52,6 +52,9 @@ public:
     void ShowTimeline(const QDate &Von, const QDate &Bis, const StepRunner &step = {});
 
     // Row keys are "qf" followed by this window's own counter, so they never repeat.
+    // A new window's first number, which an import may number its rows from
+    // while the window is still being built.
+    static constexpr qint64 FirstKeyNumber = 1;
     qint64 NextKeyNumber() { return ++m_keyCounter; }
     // The next count numbers at once, the first returned: an import numbers its
     // rows from them on several threads.
@@ -78,6 +81,6 @@ private:
     // Frame and caption bar of the restored window: a maximised window keeps
     // them outside the workspace, and its outer size still counts them.
     QSize m_decoration;
-    qint64 m_keyCounter = 0;
+    qint64 m_keyCounter = FirstKeyNumber - 1;
     bool m_unloaded = false;
 };

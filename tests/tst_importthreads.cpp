@@ -254,6 +254,7 @@ private slots:
     void partsMeetInsideLines_data();
     void partsMeetInsideLines();
     void threadCountFollowsSize();
+    void readingLeftUnfinished_stopsItsThreads();
 
 private:
     QString m_file;
@@ -488,6 +489,43 @@ void tst_importthreads::threadCountFollowsSize()
     QCOMPARE(CallReadThreads(qint64(3) << 20), 1);
     QVERIFY(CallReadThreads(qint64(114) << 20) >= std::min(2, QThread::idealThreadCount()));
     QVERIFY(CallReadThreads(qint64(114) << 20) <= std::max(1, QThread::idealThreadCount()));
+}
+
+// A reading gone before its end (the window being built failed meanwhile)
+// stops its threads before it goes: no read after that, and the file can be
+// read again whole.
+void tst_importthreads::readingLeftUnfinished_stopsItsThreads()
+{
+    QByteArray calls;
+    for (int i = 1; i <= 20000; ++i)
+        calls += callLine(i, "03023125117", "01.10.04", "1", "01:00,00", "12:00:00", "0,06") + "\r\n";
+    const QString path = writeFile(*m_dir, QStringLiteral("unfinished.TXT"), kHeader + calls);
+    CallListSource source;
+    source.Open(path);
+    CallReadSetup setup;
+    setup.rules = IgnoreOptions();
+    setup.grey = QBColor(7);
+    SetCallReadThreadsForTesting(8);
+    std::atomic<bool> gone{false};
+    std::atomic<int> readsAfter{0};
+    CallListSource::SetReadHookForTesting([&](qint64) {
+        if (gone)
+            ++readsAfter;
+    });
+    for (int round = 0; round < 5; ++round) {
+        {
+            CallReading reading(source, kHeader.size(), setup);
+        }
+        gone = true;
+        QThread::msleep(5);
+        QCOMPARE(readsAfter.load(), 0);
+        gone = false;
+    }
+    CallListSource::SetReadHookForTesting({});
+    CallReading reading(source, kHeader.size(), setup);
+    const CallRead read = reading.Finish();
+    QVERIFY(!read.failed);
+    QCOMPARE(read.rows, 20000);
 }
 
 QF_TEST_MAIN(tst_importthreads)
