@@ -163,13 +163,15 @@ frmDaten::frmDaten(frmMain &main)
     shpOver->setToolTip(periodTip);
 
     lvwGespr->header()->setMinimumSectionSize(1); // "#" is narrower than the style's least width
-    lvwGespr->AddColumn(QStringLiteral("comNr"), QStringLiteral("#"), 360);
-    lvwGespr->AddColumn(QStringLiteral("colTelNr"), QStringLiteral("Telefonnummer"), 3500);
-    lvwGespr->AddColumn(QStringLiteral("colDate"), QStringLiteral("Datum"), 1440);
-    lvwGespr->AddColumn(QStringLiteral("colTime"), QStringLiteral("Zeit"), 1440);
-    lvwGespr->AddColumn(QStringLiteral("colEinh"), QStringLiteral("Einh."), 650);
-    lvwGespr->AddColumn(QStringLiteral("colDuration"), QStringLiteral("Dauer"), 1440);
-    lvwGespr->AddColumn(QStringLiteral("colCost"), QStringLiteral("Kosten"), 1000);
+    lvwGespr->AddColumns({
+        {QStringLiteral("comNr"), QStringLiteral("#"), 360},
+        {QStringLiteral("colTelNr"), QStringLiteral("Telefonnummer"), 3500},
+        {QStringLiteral("colDate"), QStringLiteral("Datum"), 1440},
+        {QStringLiteral("colTime"), QStringLiteral("Zeit"), 1440},
+        {QStringLiteral("colEinh"), QStringLiteral("Einh."), 650},
+        {QStringLiteral("colDuration"), QStringLiteral("Dauer"), 1440},
+        {QStringLiteral("colCost"), QStringLiteral("Kosten"), 1000},
+    });
     // The import addresses rows by the position it inserted them at: no
     // sorting, and a header click does nothing.
     lvwGespr->setSortingEnabled(false);

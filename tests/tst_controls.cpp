@@ -675,15 +675,18 @@ void tst_controls::listView_noSortingNoHeaderClicks()
 {
     ListView list;
     list.AddColumn(QStringLiteral("colA"), QStringLiteral("A"), 1500);
-    list.AddColumn(QStringLiteral("colB"), QStringLiteral("B"), 750);
+    list.AddColumns({{QStringLiteral("colB"), QStringLiteral("B"), 750}, {QStringLiteral("colC"), QStringLiteral("C"), 450}});
     list.Add(1, QStringLiteral("k2"), QStringLiteral("b"));
     list.Add(2, QStringLiteral("k1"), QStringLiteral("a"));
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QCOMPARE(list.ColumnCount(), 2);
+    QCOMPARE(list.ColumnCount(), 3);
     QCOMPARE(list.ColumnKey(2), QStringLiteral("colB"));
+    QCOMPARE(list.ColumnKey(3), QStringLiteral("colC"));
     QCOMPARE(list.columnWidth(0), 100);
+    QCOMPARE(list.columnWidth(1), 50);
     QCOMPARE(list.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("B"));
+    QCOMPARE(list.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("C"));
     // Rows of one fixed height that holds a line of text, no row numbers.
     QVERIFY(list.verticalHeader()->isHidden());
     QCOMPARE(list.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);

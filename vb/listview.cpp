@@ -310,12 +310,22 @@ ListView::~ListView()
 
 void ListView::AddColumn(const QString &key, const QString &header, int widthTwips)
 {
-    const int c = int(m_model->headers.size());
-    m_model->beginInsertColumns({}, c, c);
-    m_model->headers << header;
-    m_model->columnKeys << key;
+    AddColumns({Column{key, header, widthTwips}});
+}
+
+void ListView::AddColumns(const QList<Column> &columns)
+{
+    if (columns.isEmpty())
+        return;
+    const int first = int(m_model->headers.size());
+    m_model->beginInsertColumns({}, first, first + int(columns.size()) - 1);
+    for (const Column &c : columns) {
+        m_model->headers << c.header;
+        m_model->columnKeys << c.key;
+    }
     m_model->endInsertColumns();
-    setColumnWidth(c, Twips(widthTwips));
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(first + i, Twips(columns[i].widthTwips));
 }
 
 int ListView::ColumnCount() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QTableView>
 
@@ -83,6 +84,15 @@ public:
     QHeaderView *header() const { return horizontalHeader(); }
 
     void AddColumn(const QString &key, const QString &header, int widthTwips);
+    // Several columns in one insertion: the view measures its header once,
+    // not once a column.
+    struct Column
+    {
+        QString key;
+        QString header;
+        int widthTwips;
+    };
+    void AddColumns(const QList<Column> &columns);
     int ColumnCount() const;
     QString ColumnKey(int column) const; // 1-based
 
