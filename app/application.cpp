@@ -44,12 +44,12 @@ QFont ProportionalUiFont(const QFont &systemFont)
 
 void InitApplication(QApplication &app)
 {
+    StartReadingProgramIcon(); // meanwhile the rest below
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     app.setOrganizationName(QStringLiteral("QuotaFon"));
     app.setApplicationName(QStringLiteral("QuotaFon"));
     app.setApplicationDisplayName(QString());
     app.setStyle(new DialogButtonStyle);
-    app.setWindowIcon(ProgramIcon());
     // The windows are laid out for a proportional sans-serif font. A system
     // whose only fonts are Liberation's answers "sans-serif" with Liberation
     // Mono, whose wide letters run captions into their values.
@@ -68,6 +68,7 @@ void InitApplication(QApplication &app)
             break;
         }
     }
+    app.setWindowIcon(ProgramIcon());
 }
 
 bool DeliverGuarded(const std::function<bool()> &deliver)

@@ -144,6 +144,9 @@ void tst_about::load()
     QCOMPARE(dlg.imgSmallLogo->pixmap().size(), QSize(80, 27));
     QCOMPARE(dlg.imgBanner->pixmap().size(), QSize(299, 100));
     QVERIFY(!ProgramIcon().pixmap(48, 48).isNull());
+    const QList<QSize> sizes = ProgramIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!dlg.windowIcon().isNull());
 
