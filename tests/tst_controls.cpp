@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
@@ -97,7 +98,8 @@ private slots:
     void listBatch_data();
     void listBatch();
     void listBatch_duplicateKey_leavesListUnchanged();
-    void listBatch_intoEmptyList_viewShowsRows();
+    void listBatch_viewKeepsItsPlace_data();
+    void listBatch_viewKeepsItsPlace();
     void listBatch_keyRuns_data();
     void listBatch_keyRuns();
     void listBatch_decodesWindows1252();
@@ -326,47 +328,78 @@ void tst_controls::listBatch_duplicateKey_leavesListUnchanged()
     QVERIFY(fails([&] { list.Add(1, QStringLiteral("qf2"), QString()); }));
 }
 
-// The first rows of a list come in as a new set of rows, the later ones as
-// inserted rows: the view, its row header and its columns see both alike.
-void tst_controls::listBatch_intoEmptyList_viewShowsRows()
+// A batch comes into a list as a new set of rows (into an empty list, or as
+// many rows as the list has or more) or as inserted rows: the view, its row
+// header and its columns see both alike, the current row and the selection
+// move with their rows, and the view stays where it was scrolled to.
+void tst_controls::listBatch_viewKeepsItsPlace_data()
 {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("asNewSet");
+    QTest::newRow("into an empty list") << 0 << 3 << 1 << true;
+    QTest::newRow("as many ahead") << 300 << 300 << 1 << true;
+    QTest::newRow("more, between") << 300 << 500 << 101 << true;
+    QTest::newRow("fewer ahead") << 300 << 40 << 1 << false;
+    QTest::newRow("fewer after the current row") << 300 << 40 << 250 << false;
+}
+
+void tst_controls::listBatch_viewKeepsItsPlace()
+{
+    QFETCH(int, before);
+    QFETCH(int, rows);
+    QFETCH(int, at);
+    QFETCH(bool, asNewSet);
     ListView list;
     addColumns(list);
-    list.resize(600, 300);
+    list.resize(400, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QList<int> widths;
     for (int c = 0; c < list.ColumnCount(); ++c)
         widths << list.columnWidth(c);
+    const QByteArray buffer(1000, 'x');
+    const auto batchOf = [&](qint64 firstKey, int count) {
+        auto batch = std::make_unique<ListBatch>(buffer);
+        for (int i = 0; i < count; ++i)
+            batch->Add(firstKey + i, QByteArrayView(buffer).sliced(i % 1000, 1));
+        return batch;
+    };
+    if (before > 0) {
+        auto earlier = batchOf(100000, before);
+        list.AddBatch(1, *earlier);
+        list.setCurrentIndex(list.model()->index(200, 2)); // selects row 201 (rows are selected whole)
+        list.verticalScrollBar()->setValue(150);
+        QCoreApplication::processEvents();
+    }
+    const int scrolled = list.verticalScrollBar()->value();
     QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(list.model(), &QAbstractItemModel::rowsInserted);
 
-    const QByteArray buffer("abcdef");
-    const auto batchOf = [&](qint64 firstKey, int from, int rows) {
-        auto batch = std::make_unique<ListBatch>(buffer);
-        for (int i = 0; i < rows; ++i)
-            batch->Add(firstKey + i, QByteArrayView(buffer).sliced(from + i, 1));
-        return batch;
-    };
-    auto first = batchOf(1, 0, 3);
-    list.AddBatch(1, *first);
-    QCOMPARE(resets.count(), 1);
-    QCOMPARE(list.verticalHeader()->count(), 3);
-    QCOMPARE(list.rowViewportPosition(0), 0);
-    QCOMPARE(list.rowViewportPosition(2), 2 * list.rowHeight(0));
+    auto batch = batchOf(1, rows);
+    list.AddBatch(at, *batch);
+    QCOMPARE(resets.count(), asNewSet ? 1 : 0);
+    QCOMPARE(inserts.count(), asNewSet ? 0 : 1);
+    QCOMPARE(list.Count(), before + rows);
+    QCOMPARE(list.Key(at), QStringLiteral("qf1"));
+    QCOMPARE(list.verticalHeader()->count(), before + rows);
+    QCOMPARE(list.rowViewportPosition(2) - list.rowViewportPosition(0), 2 * list.rowHeight(0));
     QVERIFY(list.rowHeight(0) > 0);
-    QVERIFY(!list.currentIndex().isValid());
     for (int c = 0; c < list.ColumnCount(); ++c)
         QCOMPARE(list.columnWidth(c), widths[c]);
-
-    list.setCurrentIndex(list.model()->index(1, 0));
-    auto more = batchOf(10, 3, 3);
-    list.AddBatch(1, *more);
-    QCOMPARE(resets.count(), 1);
-    QCOMPARE(inserts.count(), 1);
-    QCOMPARE(list.verticalHeader()->count(), 6);
-    QCOMPARE(textsOf(list).join(' '), QStringLiteral("d e f a b c"));
-    QCOMPARE(list.currentIndex().row(), 4); // the current row moved with its row
+    QCoreApplication::processEvents();
+    QCOMPARE(list.verticalScrollBar()->value(), scrolled);
+    if (before == 0) {
+        QVERIFY(!list.currentIndex().isValid());
+        return;
+    }
+    const int moved = 200 >= at - 1 ? 200 + rows : 200;
+    QCOMPARE(list.currentIndex().row(), moved);
+    QCOMPARE(list.currentIndex().column(), 2);
+    const QModelIndexList selected = list.selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), moved);
 }
 
 namespace {

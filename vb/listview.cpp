@@ -12,6 +12,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QThread>
@@ -576,12 +578,30 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             renumber(b);
     }
 
-    // Into an empty list the rows come as a new set of rows: the hidden row
-    // header then builds its sections in one pass, in half the time it takes to
-    // insert them. Nothing of an empty list is selected, current or scrolled,
-    // and the columns keep their widths.
-    const bool wasEmpty = to.rows.size() == 0;
-    if (wasEmpty)
+    // Into an empty list, or as many rows as it has or more, the rows come as a
+    // new set of rows: the hidden row header then builds its sections in one
+    // pass, in half the time it takes to insert them. The columns keep their
+    // widths; the current row and the selection move with their rows and the
+    // view stays where it was scrolled to, as with an insertion.
+    const int before = to.rows.size();
+    const bool asNewSet = n >= before;
+    int current = -1, currentColumn = 0;
+    QList<int> selected;
+    int vertical = 0, horizontal = 0;
+    if (asNewSet && before > 0) {
+        const QModelIndex c = currentIndex();
+        if (c.isValid()) {
+            current = c.row();
+            currentColumn = c.column();
+        }
+        if (QItemSelectionModel *s = selectionModel()) {
+            for (const QModelIndex &r : s->selectedRows())
+                selected << r.row();
+        }
+        vertical = verticalScrollBar()->value();
+        horizontal = horizontalScrollBar()->value();
+    }
+    if (asNewSet)
         m_model->beginResetModel();
     else
         m_model->beginInsertRows({}, index - 1, index - 1 + n - 1);
@@ -592,10 +612,24 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         at += rows;
         j.data->oneRun = true;
     }
-    if (wasEmpty)
-        m_model->endResetModel();
-    else
+    if (!asNewSet) {
         m_model->endInsertRows();
+        return;
+    }
+    m_model->endResetModel();
+    if (before > 0) {
+        const auto moved = [&](int row) { return row >= index - 1 ? row + n : row; };
+        QItemSelectionModel *s = selectionModel();
+        if (s && current >= 0)
+            s->setCurrentIndex(m_model->index(moved(current), currentColumn), QItemSelectionModel::NoUpdate);
+        for (int row : selected) {
+            if (s)
+                s->select(m_model->index(moved(row), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        updateGeometries();
+        verticalScrollBar()->setValue(vertical);
+        horizontalScrollBar()->setValue(horizontal);
+    }
 }
 
 int ListView::Count() const
