@@ -258,7 +258,8 @@ ListView::ListView(QWidget *parent)
     // The row header stays, hidden: the table view lays out, scrolls and reports
     // its rows to assistive technologies through it, and no public means of the
     // view does without it. It keeps 8 bytes a row, taken afresh when rows go
-    // in (about 20 ms for a million), the one cost a row of the list has beyond its own.
+    // in (about 8 ms for a million, see AddBatches), the one cost a row of the
+    // list has beyond its own.
     QHeaderView *rows = verticalHeader();
     rows->hide();
     rows->setMinimumSectionSize(1);
