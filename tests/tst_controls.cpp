@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -338,11 +339,14 @@ void tst_controls::listBatch_viewKeepsItsPlace_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("at");
     QTest::addColumn<bool>("asNewSet");
-    QTest::newRow("into an empty list") << 0 << 3 << 1 << true;
-    QTest::newRow("as many ahead") << 300 << 300 << 1 << true;
-    QTest::newRow("more, between") << 300 << 500 << 101 << true;
-    QTest::newRow("fewer ahead") << 300 << 40 << 1 << false;
-    QTest::newRow("fewer after the current row") << 300 << 40 << 250 << false;
+    QTest::addColumn<bool>("runSelected"); // rows 151 to 290 selected besides the current one
+    QTest::newRow("into an empty list") << 0 << 3 << 1 << true << false;
+    QTest::newRow("as many ahead") << 300 << 300 << 1 << true << false;
+    QTest::newRow("more, between") << 300 << 500 << 101 << true << false;
+    QTest::newRow("fewer ahead") << 300 << 40 << 1 << false << false;
+    QTest::newRow("fewer after the current row") << 300 << 40 << 250 << false << false;
+    QTest::newRow("as many, into a selected run") << 300 << 300 << 181 << true << true;
+    QTest::newRow("fewer, into a selected run") << 300 << 40 << 181 << false << true;
 }
 
 void tst_controls::listBatch_viewKeepsItsPlace()
@@ -351,8 +355,10 @@ void tst_controls::listBatch_viewKeepsItsPlace()
     QFETCH(int, rows);
     QFETCH(int, at);
     QFETCH(bool, asNewSet);
+    QFETCH(bool, runSelected);
     ListView list;
     addColumns(list);
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.resize(400, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -370,6 +376,10 @@ void tst_controls::listBatch_viewKeepsItsPlace()
         auto earlier = batchOf(100000, before);
         list.AddBatch(1, *earlier);
         list.setCurrentIndex(list.model()->index(200, 2)); // selects row 201 (rows are selected whole)
+        if (runSelected) {
+            list.selectionModel()->select(QItemSelection(list.model()->index(150, 0), list.model()->index(289, 0)),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
         list.verticalScrollBar()->setValue(150);
         QCoreApplication::processEvents();
     }
@@ -394,12 +404,20 @@ void tst_controls::listBatch_viewKeepsItsPlace()
         QVERIFY(!list.currentIndex().isValid());
         return;
     }
-    const int moved = 200 >= at - 1 ? 200 + rows : 200;
-    QCOMPARE(list.currentIndex().row(), moved);
+    const auto moved = [&](int row) { return row >= at - 1 ? row + rows : row; };
+    QCOMPARE(list.currentIndex().row(), moved(200));
     QCOMPARE(list.currentIndex().column(), 2);
-    const QModelIndexList selected = list.selectionModel()->selectedRows();
-    QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.first().row(), moved);
+    // The selected rows are the same rows as before; no new row is selected.
+    QList<int> expected;
+    for (int row = 0; row < before; ++row) {
+        if (row == 200 || (runSelected && row >= 150 && row <= 289))
+            expected << moved(row);
+    }
+    QList<int> selected;
+    for (const QModelIndex &i : list.selectionModel()->selectedRows())
+        selected << i.row();
+    std::sort(selected.begin(), selected.end());
+    QCOMPARE(selected, expected);
 }
 
 namespace {

@@ -587,7 +587,11 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     const int before = to.rows.size();
     const bool asNewSet = n >= before;
     int current = -1, currentColumn = 0;
-    QList<int> selected;
+    struct Range
+    {
+        int top, bottom, left, right;
+    };
+    std::vector<Range> selected;
     int vertical = 0, horizontal = 0;
     if (asNewSet && before > 0) {
         const QModelIndex c = currentIndex();
@@ -596,8 +600,8 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             currentColumn = c.column();
         }
         if (QItemSelectionModel *s = selectionModel()) {
-            for (const QModelIndex &r : s->selectedRows())
-                selected << r.row();
+            for (const QItemSelectionRange &r : s->selection())
+                selected.push_back(Range{r.top(), r.bottom(), r.left(), r.right()});
         }
         vertical = verticalScrollBar()->value();
         horizontal = horizontalScrollBar()->value();
@@ -619,13 +623,26 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     }
     m_model->endResetModel();
     if (before > 0) {
-        const auto moved = [&](int row) { return row >= index - 1 ? row + n : row; };
-        QItemSelectionModel *s = selectionModel();
-        if (s && current >= 0)
-            s->setCurrentIndex(m_model->index(moved(current), currentColumn), QItemSelectionModel::NoUpdate);
-        for (int row : selected) {
-            if (s)
-                s->select(m_model->index(moved(row), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const int first = index - 1; // the first new row
+        const auto moved = [&](int row) { return row >= first ? row + n : row; };
+        if (QItemSelectionModel *s = selectionModel()) {
+            if (current >= 0)
+                s->setCurrentIndex(m_model->index(moved(current), currentColumn), QItemSelectionModel::NoUpdate);
+            // A selected run the new rows go into is split around them, as for an insertion.
+            QItemSelection again;
+            const auto add = [&](int top, int bottom, const Range &r) {
+                again.select(m_model->index(top, r.left), m_model->index(bottom, r.right));
+            };
+            for (const Range &r : selected) {
+                if (r.top < first && r.bottom >= first) {
+                    add(r.top, first - 1, r);
+                    add(first + n, r.bottom + n, r);
+                } else {
+                    add(moved(r.top), moved(r.bottom), r);
+                }
+            }
+            if (!again.isEmpty())
+                s->select(again, QItemSelectionModel::Select);
         }
         updateGeometries();
         verticalScrollBar()->setValue(vertical);
