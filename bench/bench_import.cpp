@@ -22,7 +22,8 @@
 // the targets); the warm runs (best of them, labelled so); then in fresh
 // processes: memory (resident and peak from the process's own /proc, per row of
 // the import), a second import of the same file ahead of the first with both
-// timed inside the process, and closing the window of all rows. The bare Qt main
+// timed inside the process (as many such processes as cold runs, the median
+// ratio weighed), and closing the window of all rows. The bare Qt main
 // window and the program without an import are timed the same way. The last
 // line is one summary of the figures that have targets, each the worse of the
 // two lists.
@@ -969,16 +970,39 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
     std::printf("  closing the window of %d rows: %.3f s, leaving %.0f bytes a row resident\n", calls, c.close,
                 (mem.number("rss_closed_kb") - before) * 1024.0 / calls);
 
-    // A second import ahead of the first, in a fresh process.
-    const Process two = b.child("second", file, calls);
-    if (!two.ok)
-        return c;
-    c.first = two.between("first_start", "first_painted");
-    c.second = two.between("second_start", "second_painted");
-    c.closeDouble = two.number("close_s");
-    std::printf("  second import ahead of the first (fresh process, menu command to the list painted):"
-                " first %.3f s, second %.3f s = %.2f x the first; closing the window of %d rows %.3f s\n",
-                c.first, c.second, c.second / c.first, 2 * calls, c.closeDouble);
+    // A second import ahead of the first, each pair in a fresh process, as many
+    // processes as cold runs: a single pair swings by a third. The pair of the
+    // median ratio is weighed, the closing the median of the closings.
+    struct Pair
+    {
+        double first, second, close;
+        double ratio() const { return second / first; }
+    };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < b.cold; ++i) {
+        const Process two = b.child("second", file, calls);
+        if (!two.ok)
+            return c;
+        pairs.push_back(Pair{two.between("first_start", "first_painted"), two.between("second_start", "second_painted"),
+                             two.number("close_s")});
+    }
+    QByteArray ratios;
+    for (const Pair &p : pairs)
+        ratios += (ratios.isEmpty() ? "" : ", ") + QByteArray::number(p.ratio(), 'f', 2);
+    std::vector<double> closes;
+    for (const Pair &p : pairs)
+        closes.push_back(p.close);
+    std::sort(closes.begin(), closes.end());
+    std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.ratio() < y.ratio(); });
+    const Pair &pair = pairs[pairs.size() / 2];
+    c.first = pair.first;
+    c.second = pair.second;
+    c.closeDouble = closes[closes.size() / 2];
+    std::printf("  second import ahead of the first (menu command to the list painted), median of %d fresh processes:"
+                " first %.3f s, second %.3f s = %.2f x the first (each: %s); closing the window of %d rows %.3f s"
+                " (median)\n",
+                int(pairs.size()), c.first, c.second, c.second / c.first, ratios.constData(), 2 * calls,
+                c.closeDouble);
 
     if (qEnvironmentVariableIsSet("QF_BENCH_PARTS")) {
         std::fflush(stdout);
