@@ -65,6 +65,7 @@ void ListCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
     QTextLayout layout(text, option.font);
     layout.setTextOption(textOption);
+    layout.setCacheEnabled(true); // the glyphs shaped for the layout are drawn, not shaped again
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(textRect.width());
