@@ -288,31 +288,36 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
     batch->ReserveCells(qsizetype(part.end - part.begin) + 256);
     const QColor grey = setup.grey;
     const IgnoreOptions &rules = setup.rules;
-    CallMinutesRun &minutes = part.minutes;
+    // What the loop changes stays here until the part ends: the parts lie side
+    // by side, and a thread writing its own part at every line would take the
+    // memory of its neighbours' parts away from their cores each time.
+    const qint64 end = part.end;
+    CallMinutesRun minutes;
+    bool anyLine = false;
+    CallReadPart::End how = CallReadPart::RegionEnd;
     CallLineCursor cursor(file, part.begin);
     qint64 key = firstKey;
     QByteArrayView line;
-    part.how = CallReadPart::RegionEnd;
     try {
         if (!part.startsLine && !cursor.SkipToLineStart()) {
-            part.how = CallReadPart::FileEnd;
+            how = CallReadPart::FileEnd;
         } else {
             for (int n = 1;; ++n) {
-                if (cursor.Offset() >= part.end && !(n == 1 && setup.hasFirstLine && index == 0))
+                if (cursor.Offset() >= end && !(n == 1 && setup.hasFirstLine && index == 0))
                     break;
                 if (n % kStopCheck == 0 && progress.firstEnd.load(std::memory_order_relaxed) < index) {
-                    part.how = CallReadPart::Abandoned;
+                    how = CallReadPart::Abandoned;
                     break;
                 }
                 if (n == 1 && setup.hasFirstLine && index == 0) {
                     line = setup.firstLine; // read already: the row is that line
                 } else if (!cursor.Next(line)) {
-                    part.how = CallReadPart::FileEnd;
+                    how = CallReadPart::FileEnd;
                     break;
                 }
-                part.anyLine = true;
+                anyLine = true;
                 if (line.isEmpty()) {
-                    part.how = CallReadPart::EmptyLine;
+                    how = CallReadPart::EmptyLine;
                     break;
                 }
                 const CallLine call = CutCallLine(line);
@@ -336,18 +341,21 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
             }
         }
     } catch (...) { // out of memory among them: any failure of a line is the import's
-        part.how = CallReadPart::Failed;
+        how = CallReadPart::Failed;
     }
-    if (part.how == CallReadPart::EmptyLine) {
+    if (how == CallReadPart::EmptyLine) {
         part.lastLine.clear();
-    } else if (part.anyLine) {
+    } else if (anyLine) {
         try {
             part.lastLine = line.data() == setup.firstLine.constData() ? setup.firstLine : cursor.Last().toByteArray();
         } catch (...) {
-            part.how = CallReadPart::Failed;
+            how = CallReadPart::Failed;
         }
     }
-    if (part.how != CallReadPart::RegionEnd)
+    part.how = how;
+    part.anyLine = anyLine;
+    part.minutes = minutes;
+    if (how != CallReadPart::RegionEnd)
         progress.ended(index);
     part.rows = batch->Count();
     part.batch = std::move(batch);
