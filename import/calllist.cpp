@@ -1,21 +1,15 @@
 #include "import/calllist.h"
 
+#include "import/callread.h"
+
 #include "vb/error.h"
 #include "vb/text.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 #include <new>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
-#endif
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -51,66 +45,22 @@ CallListFile::CallListFile(const QString &path)
 void CallListFile::Open(const QString &path)
 {
     Close();
-    // Only a regular file is a call list: opening a pipe would wait until
-    // something writes to it, and a device such as /dev/zero never ends.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        fail("file not found");
-    QFile file;
-#ifdef Q_OS_UNIX
-    // What is opened is looked at again, without waiting: the name may have
-    // been given to a pipe since.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail("file not found");
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        fail("file not found");
-    }
-#else
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        fail("file not found");
-#endif
-    if (file.size() > MaxBytes)
-        fail("file too large");
+    // Opened and checked as the import's reader opens a file (a regular file
+    // only, opened without waiting, no larger than MaxBytes, a final Ctrl-Z
+    // not part of it), then read whole up to the size it had then.
+    CallListSource source;
+    source.Open(path);
     QByteArray data;
     try {
         // Sized once and filled in place: a 100 MB list is one allocation
         // and one copy out of the page cache.
-        data.resize(file.size());
+        data.resize(qsizetype(source.Size()));
         adviseLargePages(data);
-        qsizetype got = 0;
-        while (got < data.size()) {
-            const qint64 n = file.read(data.data() + got, data.size() - got);
-            if (n < 0)
-                fail("file read error");
-            if (n == 0)
-                break;
-            got += n;
-        }
-        data.truncate(got);
-        if (got == data.size()) {
-            // Grown since it was opened: the rest, up to the limit.
-            char chunk[64 * 1024];
-            for (;;) {
-                const qint64 n = file.read(chunk, sizeof chunk);
-                if (n < 0)
-                    fail("file read error");
-                if (n == 0)
-                    break;
-                if (data.size() + n > MaxBytes)
-                    fail("file too large");
-                data.append(chunk, n);
-            }
-        }
+        data.truncate(source.ReadAt(0, data.data(), data.size()));
     } catch (const std::bad_alloc &) {
         fail("out of memory");
     }
-    if (file.error() != QFileDevice::NoError)
-        fail("file read error");
     m_data = std::move(data);
-    dropEndOfFileMark();
     m_pos = 0;
     m_open = true;
 }
