@@ -1,5 +1,6 @@
 #include "qftest.h"
 #include "support/calllines.h"
+#include "support/importsession.h"
 #include "support/person.h"
 
 #include "app/frmMain.h"
@@ -29,6 +30,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -162,30 +165,23 @@ private slots:
     void menuOffersWhatApplies();
 
 private:
+    std::unique_ptr<QfTest::ImportSession> session;
     Person *person = nullptr;
     QTemporaryDir *dir = nullptr;
 };
 
 void tst_callsinout::init()
 {
-    QfTest::ClearSettingsStore();
-    person = new Person;
-    person->install();
-    dir = new QTemporaryDir;
-    SetTodayForTesting(QDate(2004, 10, 15));
+    session = std::make_unique<QfTest::ImportSession>();
+    person = &session->person;
+    dir = &session->dir;
 }
 
 void tst_callsinout::cleanup()
 {
-    SetMsgBoxResponder({});
-    CommonDialog::SetResponder({});
-    SetModalResponder({});
-    SetTodayForTesting(QDate());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete person;
     person = nullptr;
-    delete dir;
     dir = nullptr;
+    session.reset();
 }
 
 void tst_callsinout::givenFileImportsAsIfChosen_data()

@@ -1,5 +1,6 @@
 #include "qftest.h"
 #include "support/calllines.h"
+#include "support/importsession.h"
 #include "support/person.h"
 
 #include "app/frmMain.h"
@@ -140,31 +141,24 @@ private slots:
     void badInput();
 
 private:
+    std::unique_ptr<QfTest::ImportSession> session;
     Person *person = nullptr;
     QTemporaryDir *dir = nullptr;
 };
 
 void tst_importrun::init()
 {
-    QfTest::ClearSettingsStore();
-    person = new Person;
-    person->install();
-    dir = new QTemporaryDir;
-    SetTodayForTesting(QDate(2004, 10, 15));
+    session = std::make_unique<QfTest::ImportSession>();
+    person = &session->person;
+    dir = &session->dir;
 }
 
 void tst_importrun::cleanup()
 {
-    SetMsgBoxResponder({});
-    CommonDialog::SetResponder({});
-    SetModalResponder({});
     frmNeu::SetImportRunForTesting({});
-    SetTodayForTesting(QDate());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete person;
     person = nullptr;
-    delete dir;
     dir = nullptr;
+    session.reset();
 }
 
 void tst_importrun::quickImportTakesPeriodFromFirstCall_data()
