@@ -101,6 +101,9 @@ private slots:
     void listBatch_duplicateKey_leavesListUnchanged();
     void listBatch_viewKeepsItsPlace_data();
     void listBatch_viewKeepsItsPlace();
+    void listBatch_paintedOnce_data();
+    void listBatch_paintedOnce();
+    void listView_newListPaintedOnce();
     void listBatch_keyRuns_data();
     void listBatch_keyRuns();
     void listBatch_decodesWindows1252();
@@ -418,6 +421,98 @@ void tst_controls::listBatch_viewKeepsItsPlace()
         selected << i.row();
     std::sort(selected.begin(), selected.end());
     QCOMPARE(selected, expected);
+}
+
+// A batch that brings the vertical scroll bar has it, and the narrower rows
+// beside it, before the list is painted: the rows are not painted the full
+// width first and then again beside the bar.
+void tst_controls::listBatch_paintedOnce_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("scrollBar");
+    QTest::newRow("a few into an empty list") << 0 << 3 << false;
+    QTest::newRow("many into an empty list") << 0 << 300 << true;
+    QTest::newRow("more than a short list has") << 5 << 300 << true;
+    QTest::newRow("fewer than a short list has") << 10 << 9 << true;
+}
+
+void tst_controls::listBatch_paintedOnce()
+{
+    QFETCH(int, before);
+    QFETCH(int, rows);
+    QFETCH(bool, scrollBar);
+    ListView list;
+    addColumns(list);
+    // Room for 15 rows below the column headers.
+    list.resize(400, list.horizontalHeader()->sizeHint().height() + 15 * list.verticalHeader()->defaultSectionSize()
+                         + 2 * list.frameWidth());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QByteArray buffer(1000, 'x');
+    const auto batchOf = [&](qint64 firstKey, int count) {
+        auto batch = std::make_unique<ListBatch>(buffer);
+        for (int i = 0; i < count; ++i)
+            batch->Add(firstKey + i, QByteArrayView(buffer).sliced(i, 1));
+        return batch;
+    };
+    if (before > 0) {
+        auto earlier = batchOf(100000, before);
+        list.AddBatch(1, *earlier);
+        QCoreApplication::processEvents();
+        QVERIFY(!list.verticalScrollBar()->isVisible());
+    }
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    list.viewport()->installEventFilter(&count);
+
+    auto batch = batchOf(1, rows);
+    list.AddBatch(1, *batch);
+    QCOMPARE(list.verticalScrollBar()->isVisible(), scrollBar);
+    const int width = list.viewport()->width();
+    QTRY_VERIFY(count.paints > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(list.viewport()->width(), width);
+    QCOMPARE(count.paints, 1);
+}
+
+// A list given its columns and rows before it is shown, as a new period
+// window's is in a window on screen, paints its rows once.
+void tst_controls::listView_newListPaintedOnce()
+{
+    QWidget window;
+    window.resize(500, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *list = new ListView(&window);
+    list->setGeometry(0, 0, 500, 300);
+    addColumns(*list);
+    const QByteArray buffer(1000, 'x');
+    ListBatch batch(buffer);
+    for (int i = 0; i < 300; ++i)
+        batch.Add(i + 1, QByteArrayView(buffer).sliced(i, 1));
+    list->AddBatch(1, batch);
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    list->viewport()->installEventFilter(&count);
+    list->show();
+    QTRY_VERIFY(count.paints > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(count.paints, 1);
 }
 
 namespace {

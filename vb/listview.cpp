@@ -10,6 +10,7 @@
 #include "listrows_p.h"
 #include "listtable_p.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -271,7 +272,23 @@ ListView::ListView(QWidget *parent)
     columns->setHighlightSections(false);
     columns->setStretchLastSection(true);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The table view answers a new column width only after its next paint, so
+    // that a new list (its widths set and its last column stretched before it
+    // is first shown) was painted twice. This list lays the width out, and
+    // marks the columns it moves, at once. (The view makes that connection by
+    // name, and only that form undoes it.)
+    disconnect(columns, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int)));
+    connect(columns, &QHeaderView::sectionResized, this, &ListView::columnWidthChanged);
     updateRowHeight();
+}
+
+void ListView::columnWidthChanged(int column)
+{
+    QRect changed = viewport()->rect();
+    if (horizontalScrollBar()->value() == 0 && !isRightToLeft())
+        changed.setLeft(columnViewportPosition(column));
+    viewport()->update(changed);
+    updateGeometries();
 }
 
 // Every row as high as a line of text in a cell, the height a report list
@@ -619,9 +636,11 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     }
     if (!asNewSet) {
         m_model->endInsertRows();
+        layOutAfterBatch();
         return;
     }
     m_model->endResetModel();
+    layOutAfterBatch();
     if (before > 0) {
         const int first = index - 1; // the first new row
         const auto moved = [&](int row) { return row >= first ? row + n : row; };
@@ -644,10 +663,20 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             if (!again.isEmpty())
                 s->select(again, QItemSelectionModel::Select);
         }
-        updateGeometries();
         verticalScrollBar()->setValue(vertical);
         horizontalScrollBar()->setValue(horizontal);
     }
+}
+
+// The view lays itself out, and shows or hides its scroll bars, only after
+// its next paint: a batch that brings the vertical scroll bar would be painted
+// the full width first and then again beside the bar. Laid out now, its first
+// paint is its only one.
+void ListView::layOutAfterBatch()
+{
+    executeDelayedItemsLayout();
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layout);
 }
 
 int ListView::Count() const

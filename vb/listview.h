@@ -151,5 +151,7 @@ protected:
 
 private:
     void updateRowHeight();
+    void layOutAfterBatch();
+    void columnWidthChanged(int column);
     ListModel *m_model;
 };
