@@ -143,6 +143,43 @@ void frmMain::mnuImportTxt_Click()
             if (daten)
                 prepare(*daten);
 
+            // The minutes of the rows already in the window, in runs of about equal
+            // size with their running low and high, for the totals below. A second
+            // import of a million rows ahead of a first would otherwise spend a
+            // tenth of its time here: the runs are added up while the calls are
+            // read (the rows do not change meanwhile), or on several threads.
+            const QColor grey = QBColor(7);
+            struct alignas(64) Run
+            {
+                CallMinutesRun m;
+            };
+            std::vector<Run> earlierRuns;
+            bool earlierScanned = false;
+            const auto scanEarlier = [&](int first, bool onThisThread) {
+                ListView *list = daten->lvwGespr;
+                const int earlier = list->Count() - first + 1;
+                earlierScanned = true;
+                if (earlier <= 0)
+                    return;
+                const int parts = std::min(earlier, CallReadThreads(qint64(earlier) * 100));
+                earlierRuns.assign(static_cast<size_t>(parts), Run{});
+                list->ScanCells(
+                    first, list->Count(), 5, grey, parts,
+                    [&earlierRuns](int part, bool isGrey, QByteArrayView duration) {
+                        CallMinutesRun &m = earlierRuns[size_t(part)].m;
+                        if (isGrey || m.unreadable)
+                            return;
+                        try {
+                            m.sum += CallMinutes(duration);
+                            m.low = std::min(m.low, m.sum);
+                            m.high = std::max(m.high, m.sum);
+                        } catch (const VbError &) {
+                            m.unreadable = true;
+                        }
+                    },
+                    onThisThread);
+            };
+
             // The first call line on its own: it gives the automatic period, which
             // every call is then judged against.
             if (!head.Next(line))
@@ -179,6 +216,8 @@ void frmMain::mnuImportTxt_Click()
                     if (!daten) {
                         build();
                         daten->ReserveKeyNumbers(keys);
+                    } else {
+                        scanEarlier(1, true);
                     }
                     if (periodTaken)
                         daten->ShowPeriodHeader(Von, Bis);
@@ -201,7 +240,6 @@ void frmMain::mnuImportTxt_Click()
             // sum stays within 16 bits from where the sum stands; otherwise its
             // rows are added one by one, to fail where that sum fails.
             ListView *list = daten->lvwGespr;
-            const QColor grey = QBColor(7);
             const auto addRows = [&](int first, int last) {
                 for (int i = first; i <= last; ++i) {
                     if (list->IsForeColor(i, 0, grey))
@@ -218,39 +256,19 @@ void frmMain::mnuImportTxt_Click()
                     addRows(next, next + part.rows - 1);
                 next += part.rows;
             }
-            // The rows of earlier imports likewise, their runs added up on several
-            // threads (a second import of a million rows ahead of a first would
-            // otherwise spend a tenth of its time here).
+            // The rows of earlier imports likewise, after the new ones.
             const int earlier = list->Count() - next + 1;
-            if (earlier > 0) {
-                const int parts = std::min(earlier, CallReadThreads(qint64(earlier) * 100));
-                struct alignas(64) Run
-                {
-                    CallMinutesRun m;
-                };
-                std::vector<Run> runs(static_cast<size_t>(parts));
-                list->ScanCells(next, list->Count(), 5, grey, parts,
-                                [&runs](int part, bool isGrey, QByteArrayView duration) {
-                                    CallMinutesRun &m = runs[size_t(part)].m;
-                                    if (isGrey || m.unreadable)
-                                        return;
-                                    try {
-                                        m.sum += CallMinutes(duration);
-                                        m.low = std::min(m.low, m.sum);
-                                        m.high = std::max(m.high, m.sum);
-                                    } catch (const VbError &) {
-                                        m.unreadable = true;
-                                    }
-                                });
-                for (int part = 0; part < parts; ++part) {
-                    const int first = next + int(qint64(earlier) * part / parts);
-                    const int last = next + int(qint64(earlier) * (part + 1) / parts) - 1;
-                    const CallMinutesRun &m = runs[size_t(part)].m;
-                    if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
-                        ZeitSumme = qint16(ZeitSumme + m.sum);
-                    else
-                        addRows(first, last);
-                }
+            if (!earlierScanned)
+                scanEarlier(next, false);
+            const int parts = int(earlierRuns.size());
+            for (int part = 0; part < parts; ++part) {
+                const int first = next + int(qint64(earlier) * part / parts);
+                const int last = next + int(qint64(earlier) * (part + 1) / parts) - 1;
+                const CallMinutesRun &m = earlierRuns[size_t(part)].m;
+                if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
+                    ZeitSumme = qint16(ZeitSumme + m.sum);
+                else
+                    addRows(first, last);
             }
         }
     } catch (const VbError &) {
