@@ -459,6 +459,11 @@ CallReading::~CallReading()
     }
 }
 
+bool CallReading::HelpersHaveWorkLeft() const
+{
+    return !d->helpers.empty() && d->nextPart.load(std::memory_order_relaxed) < d->partCount;
+}
+
 CallRead CallReading::Finish()
 {
     d->run();

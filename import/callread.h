@@ -156,6 +156,10 @@ public:
     CallReading(const CallReading &) = delete;
     CallReading &operator=(const CallReading &) = delete;
 
+    // Whether threads of its own read and some of the file is still to be
+    // taken up by them: work this thread does meanwhile costs the reading nothing.
+    bool HelpersHaveWorkLeft() const;
+
     CallRead Finish();
 
 private:

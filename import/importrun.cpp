@@ -146,38 +146,43 @@ void frmMain::mnuImportTxt_Click()
             // The minutes of the rows already in the window, in runs of about equal
             // size with their running low and high, for the totals below. A second
             // import of a million rows ahead of a first would otherwise spend a
-            // tenth of its time here: the runs are added up while the calls are
-            // read (the rows do not change meanwhile), or on several threads.
+            // tenth of its time here: the runs are added up on this thread while
+            // the helpers read the new calls (the rows do not change meanwhile),
+            // and those left afterwards on several threads.
             const QColor grey = QBColor(7);
             struct alignas(64) Run
             {
                 CallMinutesRun m;
+                int first = 0, last = -1; // the rows, as the list numbers them now
             };
             std::vector<Run> earlierRuns;
-            bool earlierScanned = false;
-            const auto scanEarlier = [&](int first, bool onThisThread) {
-                ListView *list = daten->lvwGespr;
-                const int earlier = list->Count() - first + 1;
-                earlierScanned = true;
+            int earlierDone = 0; // the runs added up, in list order
+            const auto addUp = [](CallMinutesRun &m, bool isGrey, QByteArrayView duration) {
+                if (isGrey || m.unreadable)
+                    return;
+                try {
+                    m.sum += CallMinutes(duration);
+                    m.low = std::min(m.low, m.sum);
+                    m.high = std::max(m.high, m.sum);
+                } catch (const VbError &) {
+                    m.unreadable = true;
+                }
+            };
+            // Rows first..last cut into runs from run `from` on, as ScanCells cuts them.
+            const auto cutEarlier = [&earlierRuns](size_t from, int first, int last) {
+                const int rows = last - first + 1;
+                const size_t parts = earlierRuns.size() - from;
+                for (size_t p = 0; p < parts; ++p) {
+                    earlierRuns[from + p].first = first + int(qint64(rows) * qint64(p) / qint64(parts));
+                    earlierRuns[from + p].last = first + int(qint64(rows) * qint64(p + 1) / qint64(parts)) - 1;
+                }
+            };
+            const auto startEarlier = [&](int first) {
+                const int earlier = daten->lvwGespr->Count() - first + 1;
                 if (earlier <= 0)
                     return;
-                const int parts = std::min(earlier, CallReadThreads(qint64(earlier) * 100));
-                earlierRuns.assign(static_cast<size_t>(parts), Run{});
-                list->ScanCells(
-                    first, list->Count(), 5, grey, parts,
-                    [&earlierRuns](int part, bool isGrey, QByteArrayView duration) {
-                        CallMinutesRun &m = earlierRuns[size_t(part)].m;
-                        if (isGrey || m.unreadable)
-                            return;
-                        try {
-                            m.sum += CallMinutes(duration);
-                            m.low = std::min(m.low, m.sum);
-                            m.high = std::max(m.high, m.sum);
-                        } catch (const VbError &) {
-                            m.unreadable = true;
-                        }
-                    },
-                    onThisThread);
+                earlierRuns.resize(size_t(std::min(earlier, CallReadThreads(qint64(earlier) * 100))));
+                cutEarlier(0, first, daten->lvwGespr->Count());
             };
 
             // The first call line on its own: it gives the automatic period, which
@@ -217,7 +222,16 @@ void frmMain::mnuImportTxt_Click()
                         build();
                         daten->ReserveKeyNumbers(keys);
                     } else {
-                        scanEarlier(1, true);
+                        startEarlier(1);
+                        for (Run &run : earlierRuns) {
+                            if (!reading.HelpersHaveWorkLeft())
+                                break;
+                            // One part: walked on this thread.
+                            daten->lvwGespr->ScanCells(
+                                run.first, run.last, 5, grey, 1,
+                                [&](int, bool isGrey, QByteArrayView duration) { addUp(run.m, isGrey, duration); });
+                            ++earlierDone;
+                        }
                     }
                     if (periodTaken)
                         daten->ShowPeriodHeader(Von, Bis);
@@ -256,19 +270,30 @@ void frmMain::mnuImportTxt_Click()
                     addRows(next, next + part.rows - 1);
                 next += part.rows;
             }
-            // The rows of earlier imports likewise, after the new ones.
-            const int earlier = list->Count() - next + 1;
-            if (!earlierScanned)
-                scanEarlier(next, false);
-            const int parts = int(earlierRuns.size());
-            for (int part = 0; part < parts; ++part) {
-                const int first = next + int(qint64(earlier) * part / parts);
-                const int last = next + int(qint64(earlier) * (part + 1) / parts) - 1;
-                const CallMinutesRun &m = earlierRuns[size_t(part)].m;
+            // The rows of earlier imports likewise, after the new ones: those not
+            // added up yet on several threads now.
+            if (earlierRuns.empty()) {
+                startEarlier(next);
+            } else {
+                for (Run &run : earlierRuns) {
+                    run.first += next - 1;
+                    run.last += next - 1;
+                }
+            }
+            const size_t left = earlierRuns.size() - size_t(earlierDone);
+            if (left > 0) {
+                cutEarlier(size_t(earlierDone), earlierRuns[size_t(earlierDone)].first, list->Count());
+                list->ScanCells(earlierRuns[size_t(earlierDone)].first, list->Count(), 5, grey, int(left),
+                                [&](int part, bool isGrey, QByteArrayView duration) {
+                                    addUp(earlierRuns[size_t(earlierDone + part)].m, isGrey, duration);
+                                });
+            }
+            for (const Run &run : earlierRuns) {
+                const CallMinutesRun &m = run.m;
                 if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
                     ZeitSumme = qint16(ZeitSumme + m.sum);
                 else
-                    addRows(first, last);
+                    addRows(run.first, run.last);
             }
         }
     } catch (const VbError &) {

@@ -769,8 +769,7 @@ void ListView::SetRowDescriber(RowDescriber describe)
 }
 
 void ListView::ScanCells(int first, int last, int j, const QColor &c, int parts,
-                         const std::function<void(int part, bool isColour, QByteArrayView cell)> &f,
-                         bool onThisThread) const
+                         const std::function<void(int part, bool isColour, QByteArrayView cell)> &f) const
 {
     checkCell(j);
     const RowTable &t = m_model->t;
@@ -802,10 +801,6 @@ void ListView::ScanCells(int first, int last, int j, const QColor &c, int parts,
     std::vector<std::thread> helpers;
     std::vector<int> here{0};
     for (int part = 1; part < parts; ++part) {
-        if (onThisThread) {
-            here.push_back(part);
-            continue;
-        }
         try {
             helpers.emplace_back(scan, part);
         } catch (const std::system_error &) {

@@ -122,13 +122,11 @@ public:
     // ForeColor(index, j) == c, without building the colour: the totals' test.
     bool IsForeColor(int index, int j, const QColor &c) const;
     // Rows first..last cut into `parts` runs of about equal size, in order, each
-    // run walked on a thread of its own (or all of them on this thread when
-    // onThisThread): f(part, the row's colour is c (cell 0), the raw text of
-    // cell j). f must be safe to call from several threads; the list must not
-    // change meanwhile.
+    // run walked on a thread of its own: f(part, the row's colour is c (cell 0),
+    // the raw text of cell j). f must be safe to call from several threads; the
+    // list must not change meanwhile.
     void ScanCells(int first, int last, int j, const QColor &c, int parts,
-                   const std::function<void(int part, bool isColour, QByteArrayView cell)> &f,
-                   bool onThisThread = false) const;
+                   const std::function<void(int part, bool isColour, QByteArrayView cell)> &f) const;
 
     // The mask a batch row was given (0 for rows never judged or counted), and
     // what it was judged against: null for a row added here, or whose texts
