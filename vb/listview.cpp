@@ -284,6 +284,8 @@ ListView::ListView(QWidget *parent)
 
 void ListView::columnWidthChanged(int column)
 {
+    if (m_addingColumns)
+        return; // laid out once when all are in
     QRect changed = viewport()->rect();
     if (horizontalScrollBar()->value() == 0 && !isRightToLeft())
         changed.setLeft(columnViewportPosition(column));
@@ -343,9 +345,13 @@ void ListView::AddColumns(const QList<Column> &columns)
         m_model->headers << c.header;
         m_model->columnKeys << c.key;
     }
+    m_addingColumns = true;
     m_model->endInsertColumns();
     for (int i = 0; i < columns.size(); ++i)
         setColumnWidth(first + i, Twips(columns[i].widthTwips));
+    m_addingColumns = false;
+    viewport()->update();
+    updateGeometries();
 }
 
 int ListView::ColumnCount() const

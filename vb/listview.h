@@ -154,4 +154,5 @@ private:
     void layOutAfterBatch();
     void columnWidthChanged(int column);
     ListModel *m_model;
+    bool m_addingColumns = false;
 };
