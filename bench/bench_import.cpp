@@ -42,7 +42,6 @@
 //   second ("00:00,37", one unit), which count 0 minutes. Every counted line
 //   still runs every rule to its end and has its duration read by the totals.
 
-#include "barewindow.h"
 #include "benchmemory.h"
 #include "tests/support/person.h"
 
@@ -576,7 +575,7 @@ void parts(frmMain &main, const QString &path, int calls)
 //   memory   the same, with the memory figures around the import and the window closed after it
 //   second   QuickImport, a second import of the same file ahead of it, the window closed
 //   startup  the program's main window only
-//   bare     the bare Qt main window only
+//   (the bare Qt main window is bare_window, a program of its own)
 //   parts    the steps of the import, printed
 int runChild(int argc, char **argv)
 {
@@ -590,23 +589,6 @@ int runChild(int argc, char **argv)
     int rc = 0;
 
     QApplication app(argc, argv);
-    if (mode == "bare") {
-        std::unique_ptr<QMainWindow> window = MakeBareWindow();
-        PaintWatch watch(window.get());
-        watch.onWindowPainted = [&] {
-            report.set("main_painted", nowNs());
-            report.set("exit", nowNs());
-            QCoreApplication::exit(0);
-        };
-        app.installEventFilter(&watch);
-        window->showMaximized();
-        rc = app.exec();
-        window.reset();
-        report.set("gone", nowNs());
-        report.write(reportPath);
-        return rc;
-    }
-
     InitApplication(app);
     // A run imports the file once, or twice; each import asks for it once.
     QfTest::Person person;
@@ -785,6 +767,19 @@ struct Bench
     {
         if (idle > 0)
             QThread::usleep((unsigned long)(idle * 1e6));
+    }
+
+    // The bare Qt main window, a program of its own beside this one.
+    QByteArray bareWindow;
+    Process bare()
+    {
+        const QByteArray errors = path(QStringLiteral("bare.err"));
+        Process p = run({bareWindow, reportPath}, QByteArray(), env, reportPath, errors);
+        if (!p.ok) {
+            anyFailed = true;
+            std::printf("    THE BARE WINDOW'S RUN FAILED (exit %d)\n", p.exitCode);
+        }
+        return p;
     }
 
     Process child(const char *mode, const QByteArray &file, int calls)
@@ -1026,6 +1021,7 @@ int runBench(int argc, char **argv)
     if (!b.dir.isValid())
         return 1;
     b.self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    b.bareWindow = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"));
     b.reportPath = b.path(QStringLiteral("report.txt"));
     b.idle = qEnvironmentVariableIsSet("QF_BENCH_IDLE") ? qEnvironmentVariable("QF_BENCH_IDLE").toDouble() : 3.0;
     b.warm = qEnvironmentVariableIsSet("QF_BENCH_WARM") ? qEnvironmentVariableIntValue("QF_BENCH_WARM") : 3;
@@ -1096,7 +1092,7 @@ int runBench(int argc, char **argv)
     std::vector<double> bare, prog;
     for (int i = 0; i < 5; ++i) {
         b.pause();
-        const Process pb = b.child("bare", "-", 0);
+        const Process pb = b.bare();
         b.pause();
         const Process pp = b.child("startup", "-", 0);
         if (!pb.ok || !pp.ok)
@@ -1108,7 +1104,7 @@ int runBench(int argc, char **argv)
     bare.clear();
     prog.clear();
     for (int i = 0; i < 5; ++i) {
-        const Process pb = b.child("bare", "-", 0);
+        const Process pb = b.bare();
         const Process pp = b.child("startup", "-", 0);
         if (!pb.ok || !pp.ok)
             return 1;

@@ -1,12 +1,12 @@
 // Start-up to the first painted main window: the program (options window created,
 // settings loaded) against a bare Qt main window with a workspace, a menu and a
-// status bar. Each is started as a fresh process many times; medians are printed.
+// status bar (bare_window, a program of Qt's widgets alone). Each is started as
+// a fresh process many times; medians are printed.
 //
 //   bench_startup [runs]
 
 #include "app/application.h"
 #include "app/frmMain.h"
-#include "barewindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,31 +45,24 @@ private:
     bool m_done = false;
 };
 
-int runChild(int argc, char **argv, bool program)
+int runProgram(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget *window = nullptr;
-    std::unique_ptr<QMainWindow> holder;
-    if (program) {
-        InitApplication(app);
-        holder = std::make_unique<frmMain>();
-    } else {
-        holder = MakeBareWindow();
-    }
-    window = holder.get();
-    FirstPaint filter(window);
+    InitApplication(app);
+    frmMain window;
+    FirstPaint filter(&window);
     app.installEventFilter(&filter);
-    window->showMaximized();
+    window.showMaximized();
     return app.exec();
 }
 
-double timeOnce(const QString &self, const QString &mode, const QProcessEnvironment &env)
+double timeOnce(const QString &program, const QStringList &args, const QProcessEnvironment &env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(self, {mode});
+    p.start(program, args);
     p.waitForReadyRead(30000);
     const double ms = t.nsecsElapsed() / 1e6;
     p.waitForFinished(30000);
@@ -87,9 +80,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--program")
-        return runChild(argc, argv, true);
-    if (argc > 1 && QByteArray(argv[1]) == "--bare")
-        return runChild(argc, argv, false);
+        return runProgram(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
@@ -99,13 +90,15 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const QString self = QCoreApplication::applicationFilePath();
+    const QString bareWindow = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
+    const QStringList asProgram{QStringLiteral("--program")};
 
     std::vector<double> program, bare;
-    timeOnce(self, QStringLiteral("--program"), env); // warm the caches
-    timeOnce(self, QStringLiteral("--bare"), env);
+    timeOnce(self, asProgram, env); // warm the caches
+    timeOnce(bareWindow, {}, env);
     for (int i = 0; i < runs; ++i) {
-        program.push_back(timeOnce(self, QStringLiteral("--program"), env));
-        bare.push_back(timeOnce(self, QStringLiteral("--bare"), env));
+        program.push_back(timeOnce(self, asProgram, env));
+        bare.push_back(timeOnce(bareWindow, {}, env));
     }
     const double p = median(program), b = median(bare);
     std::printf("start-up to first paint (median of %d, platform %s)\n", runs,

@@ -46,6 +46,17 @@ void addColumns(ListView &list)
         list.AddColumn(QStringLiteral("col%1").arg(c), QStringLiteral("Spalte %1").arg(c), 1000);
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCount : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 QStringList keysOf(const ListView &list)
 {
     QStringList keys;
@@ -462,15 +473,7 @@ void tst_controls::listBatch_paintedOnce()
         QCoreApplication::processEvents();
         QVERIFY(!list.verticalScrollBar()->isVisible());
     }
-    struct PaintCount : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } count;
+    PaintCount count;
     list.viewport()->installEventFilter(&count);
 
     auto batch = batchOf(1, rows);
@@ -499,15 +502,7 @@ void tst_controls::listView_newListPaintedOnce()
     for (int i = 0; i < 300; ++i)
         batch.Add(i + 1, QByteArrayView(buffer).sliced(i, 1));
     list->AddBatch(1, batch);
-    struct PaintCount : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } count;
+    PaintCount count;
     list->viewport()->installEventFilter(&count);
     list->show();
     QTRY_VERIFY(count.paints > 0);
