@@ -774,7 +774,7 @@ struct Bench
     Process bare()
     {
         const QByteArray errors = path(QStringLiteral("bare.err"));
-        Process p = run({bareWindow, reportPath}, QByteArray(), env, reportPath, errors);
+        Process p = run({bareWindow, reportPath}, path(QStringLiteral("bare.out")), env, reportPath, errors);
         if (!p.ok) {
             anyFailed = true;
             std::printf("    THE BARE WINDOW'S RUN FAILED (exit %d)\n", p.exitCode);
