@@ -3,14 +3,16 @@
 #include "app/frmMain.h"
 #include "import/fileimport.h"
 #include "period/frmDaten.h"
-#include "period/frmVerlauf.h"
+#include "period/verlaufdata.h"
 #include "period/listcopy.h"
 #include "period/projection.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
+#include "vb/msgbox.h"
 #include "vb/text.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <memory>
 
 DatenExtras::DatenExtras(frmDaten &daten, frmMain &main)
     : QObject(&daten)
@@ -97,8 +100,13 @@ void DatenExtras::mnuVerlauf_Click()
     // The allowance the window shows once an import has counted, else the tariff's.
     data.Allowance = m_known ? m_allowance : m_main.quotafon;
     data.Days = MinutesPerDay(CountedCalls(*m_daten.lvwGespr, &data.Unreadable), data.Von, data.Bis);
-    frmVerlauf dlg(data, &m_main);
-    ShowModal(&dlg, &m_main);
+    const std::unique_ptr<QDialog> dlg(MakeVerlaufDialog(data, &m_main));
+    if (!dlg) {
+        MsgBox(QStringLiteral("Der Verlauf kann nicht angezeigt werden: seine Bibliothek fehlt."), 16,
+               QStringLiteral("Verlauf"), &m_main);
+        return;
+    }
+    ShowModal(dlg.get(), &m_main);
 }
 
 void DatenExtras::SetFigures(qint64 minutes, qint64 allowance)

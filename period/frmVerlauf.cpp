@@ -1,8 +1,6 @@
 #include "period/frmVerlauf.h"
 
-#include "import/calllist.h"
 #include "vb/error.h"
-#include "vb/listview.h"
 #include "vb/text.h"
 #include "vb/twips.h"
 
@@ -17,30 +15,6 @@
 
 #include <algorithm>
 #include <new>
-
-std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
-{
-    std::vector<CountedCall> calls;
-    int bad = 0;
-    const QColor grey = QBColor(7);
-    const int rows = list.Count();
-    calls.reserve(size_t(rows));
-    for (int i = 1; i <= rows; ++i) {
-        if (list.IsForeColor(i, 0, grey))
-            continue;
-        try {
-            CountedCall c;
-            c.Date = TextToDate(list.SubItemView(i, 2));
-            c.Minutes = CallMinutes(list.SubItemView(i, 5));
-            calls.push_back(c);
-        } catch (const VbError &) {
-            ++bad;
-        }
-    }
-    if (unreadable)
-        *unreadable = bad;
-    return calls;
-}
 
 QString VerlaufSummary(const VerlaufData &d)
 {
@@ -232,4 +206,9 @@ void frmVerlauf::buildChart(const VerlaufData &d)
         s->attachAxis(x);
         s->attachAxis(y);
     }
+}
+
+extern "C" Q_DECL_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner)
+{
+    return new frmVerlauf(data, owner);
 }

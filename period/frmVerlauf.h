@@ -2,39 +2,17 @@
 
 // The picture of the period: the minutes counted per day, their running sum
 // against the allowance, the even pace from nothing to the allowance, and
-// today. A modal dialog of the main window, opened from the list's menu.
+// today. A modal dialog of the main window, opened from the list's menu; built
+// into a library of its own (see period/verlaufdata.h).
 
-#include "period/projection.h"
+#include "period/verlaufdata.h"
 
-#include <QDate>
 #include <QDialog>
 
-#include <vector>
-
-class ListView;
 class QChart;
 class QChartView;
 class QLabel;
 class QPushButton;
-
-// The calls that the totals count (every row that is not grey), with their date
-// and minutes as the totals take them. A row whose date or duration cannot be
-// read is left out and counted in *unreadable.
-std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable = nullptr);
-
-// The figures the dialog shows, worked out without a widget.
-struct VerlaufData
-{
-    QDate Von;
-    QDate Bis;
-    QDate Today;
-    qint64 Allowance = 0;
-    DayMinutes Days;
-    int Unreadable = 0;
-};
-
-// The summary under the picture, also the picture's accessible description.
-QString VerlaufSummary(const VerlaufData &data);
 
 class frmVerlauf : public QDialog
 {

@@ -4,6 +4,7 @@
 // its own in a temporary folder, so no test ever touches the user's settings.
 
 #include "app/application.h"
+#include "period/verlaufdata.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +43,7 @@ inline void ClearSettingsStore()
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());      \
         QApplication app(argc, argv);                                                             \
         InitApplication(app);                                                                     \
+        SetVerlaufLibraryForTesting(QStringLiteral(QF_VERLAUF_LIBRARY));                          \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
         return QTest::qExec(&tc, argc, argv);                                                     \

@@ -117,6 +117,7 @@ private slots:
     void windowKeepsItsTexts();
 
     void verlaufOpensModalFromListMenu();
+    void verlaufWithoutItsLibrary_saysSo();
     void verlaufShowsPeriodFigures_data();
     void verlaufShowsPeriodFigures();
     void verlaufOfEmptyWindow();
@@ -360,6 +361,29 @@ void tst_projection::verlaufOpensModalFromListMenu()
         QVERIFY(dlg->isVisible());
     });
     QCOMPARE(shown, 1);
+}
+
+// The picture's library is loaded when the picture is first opened; where it
+// is missing, the user is told, and nothing else happens.
+void tst_projection::verlaufWithoutItsLibrary_saysSo()
+{
+    frmMain main;
+    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    SetVerlaufLibraryForTesting(QStringLiteral("/nonexistent/libqf_verlauf.so"));
+    QStringList said;
+    SetMsgBoxResponder([&said](const QString &prompt, int style, const QString &title) {
+        said << QString::number(style) + QLatin1Char(' ') + title + QStringLiteral(": ") + prompt;
+        return 1;
+    });
+    int shown = 0;
+    SetModalResponder([&shown](QWidget *) { ++shown; });
+    main.Daten()->findChild<DatenExtras *>()->mnuVerlauf->trigger();
+    SetVerlaufLibraryForTesting(QStringLiteral(QF_VERLAUF_LIBRARY));
+    QCOMPARE(shown, 0);
+    QCOMPARE(said, QStringList{QStringLiteral(
+                       "16 Verlauf: Der Verlauf kann nicht angezeigt werden: seine Bibliothek fehlt.")});
+    // Found again, it opens.
+    QCOMPARE(openVerlauf(main, [](frmVerlauf *) {}), 1);
 }
 
 void tst_projection::verlaufShowsPeriodFigures_data()

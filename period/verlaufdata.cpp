@@ -1,0 +1,69 @@
+#include "period/verlaufdata.h"
+
+#include "import/calllist.h"
+#include "vb/error.h"
+#include "vb/listview.h"
+#include "vb/text.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLibrary>
+
+std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
+{
+    std::vector<CountedCall> calls;
+    int bad = 0;
+    const QColor grey = QBColor(7);
+    const int rows = list.Count();
+    calls.reserve(size_t(rows));
+    for (int i = 1; i <= rows; ++i) {
+        if (list.IsForeColor(i, 0, grey))
+            continue;
+        try {
+            CountedCall c;
+            c.Date = TextToDate(list.SubItemView(i, 2));
+            c.Minutes = CallMinutes(list.SubItemView(i, 5));
+            calls.push_back(c);
+        } catch (const VbError &) {
+            ++bad;
+        }
+    }
+    if (unreadable)
+        *unreadable = bad;
+    return calls;
+}
+
+namespace {
+QString g_libraryForTesting;
+using Make = QDialog *(*)(const VerlaufData &, QWidget *);
+Make g_make = nullptr; // found once, kept: the library stays loaded
+} // namespace
+
+QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner)
+{
+    Make &make = g_make;
+    if (!make) {
+        // Beside the program (its build folder, or where Windows keeps a
+        // program's libraries), else where it is installed; never a path from
+        // outside.
+        const QString dir = QCoreApplication::applicationDirPath();
+        QStringList candidates{dir + QStringLiteral("/" QF_VERLAUF_FILE),
+                               dir + QStringLiteral("/" QF_VERLAUF_FROM_BIN "/" QF_VERLAUF_FILE)};
+        if (!g_libraryForTesting.isEmpty())
+            candidates.prepend(g_libraryForTesting);
+        for (const QString &path : candidates) {
+            QLibrary library(path);
+            library.setLoadHints(QLibrary::PreventUnloadHint);
+            make = reinterpret_cast<Make>(library.resolve("qf_MakeVerlauf"));
+            if (make)
+                break;
+        }
+    }
+    return make ? make(data, owner) : nullptr;
+}
+
+void SetVerlaufLibraryForTesting(const QString &path)
+{
+    g_libraryForTesting = path;
+    g_make = nullptr;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the picture of the period shows, worked out without a widget, and the
+// way to the picture itself: a dialog in a library of its own, loaded the first
+// time it is opened, so that the chart library it draws with costs the
+// program's start nothing.
+
+#include "period/projection.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+class QDialog;
+class QWidget;
+class ListView;
+
+// The calls that the totals count (every row that is not grey), with their date
+// and minutes as the totals take them. A row whose date or duration cannot be
+// read is left out and counted in *unreadable.
+std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable = nullptr);
+
+// The figures the dialog shows, worked out without a widget.
+struct VerlaufData
+{
+    QDate Von;
+    QDate Bis;
+    QDate Today;
+    qint64 Allowance = 0;
+    DayMinutes Days;
+    int Unreadable = 0;
+};
+
+// The summary under the picture, also the picture's accessible description.
+QString VerlaufSummary(const VerlaufData &data);
+
+// The picture's dialog for the figures, or null when its library cannot be
+// loaded. The dialog is the caller's, to show and to delete.
+QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner);
+// Tests: the library's path, tried first.
+void SetVerlaufLibraryForTesting(const QString &path);
