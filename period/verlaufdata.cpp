@@ -49,6 +49,11 @@ QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner)
         const QString dir = QCoreApplication::applicationDirPath();
         QStringList candidates{dir + QStringLiteral("/" QF_VERLAUF_FILE),
                                dir + QStringLiteral("/" QF_VERLAUF_FROM_BIN "/" QF_VERLAUF_FILE)};
+#ifdef Q_OS_MACOS
+        // In the bundle once installed; beside the bundle in the build folder.
+        candidates << dir + QStringLiteral("/../Frameworks/" QF_VERLAUF_FILE)
+                   << dir + QStringLiteral("/../../../" QF_VERLAUF_FILE);
+#endif
         if (!g_libraryForTesting.isEmpty())
             candidates.prepend(g_libraryForTesting);
         for (const QString &path : candidates) {
