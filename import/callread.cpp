@@ -327,17 +327,10 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
                 // the rules that matched, or counts.
                 const quint8 matched = IgnoreCallFieldRules(call.Phone, call.Units, call.Date, rules);
                 batch->AddRowCopy(key++, cells, matched, matched ? &grey : nullptr);
-                if (!matched && !minutes.unreadable) {
-                    // The totals' minutes of the row, added up here already; a
-                    // duration that fails is left for the totals to fail on.
-                    try {
-                        minutes.sum += CallMinutes(call.Duration);
-                        minutes.low = std::min(minutes.low, minutes.sum);
-                        minutes.high = std::max(minutes.high, minutes.sum);
-                    } catch (const VbError &) {
-                        minutes.unreadable = true;
-                    }
-                }
+                // The totals' minutes of the row, added up here already; a
+                // duration that fails is left for the totals to fail on.
+                if (!matched)
+                    minutes.Add(call.Duration);
             }
         }
     } catch (...) { // out of memory among them: any failure of a line is the import's

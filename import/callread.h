@@ -7,6 +7,7 @@
 // change neither the program's memory nor a row already read.
 
 #include "import/calllist.h"
+#include "vb/error.h"
 #include "vb/listview.h"
 #include "vb/rowjudgement.h"
 
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -108,6 +110,21 @@ struct CallMinutesRun
     qint64 low = 0;
     qint64 high = 0;
     bool unreadable = false;
+
+    // A counted call's duration; once one is unreadable the run stays so, and
+    // the totals read its rows one by one to fail where they fail.
+    void Add(QByteArrayView duration)
+    {
+        if (unreadable)
+            return;
+        try {
+            sum += CallMinutes(duration);
+            low = std::min(low, sum);
+            high = std::max(high, sum);
+        } catch (const VbError &) {
+            unreadable = true;
+        }
+    }
 };
 
 // One stretch of the file, read by one thread: its rows and how it ended.

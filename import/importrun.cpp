@@ -158,15 +158,8 @@ void frmMain::mnuImportTxt_Click()
             std::vector<Run> earlierRuns;
             int earlierDone = 0; // the runs added up, in list order
             const auto addUp = [](CallMinutesRun &m, bool isGrey, QByteArrayView duration) {
-                if (isGrey || m.unreadable)
-                    return;
-                try {
-                    m.sum += CallMinutes(duration);
-                    m.low = std::min(m.low, m.sum);
-                    m.high = std::max(m.high, m.sum);
-                } catch (const VbError &) {
-                    m.unreadable = true;
-                }
+                if (!isGrey)
+                    m.Add(duration);
             };
             // Rows first..last cut into runs from run `from` on, as ScanCells cuts them.
             const auto cutEarlier = [&earlierRuns](size_t from, int first, int last) {
@@ -261,13 +254,15 @@ void frmMain::mnuImportTxt_Click()
                     ZeitSumme = AddInt16(ZeitSumme, CallMinutes(list->SubItemView(i, 5)));
                 }
             };
-            int next = 1;
-            for (const CallReadPart &part : read.parts) {
-                const CallMinutesRun &m = part.minutes;
+            const auto addRun = [&](const CallMinutesRun &m, int first, int last) {
                 if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
                     ZeitSumme = qint16(ZeitSumme + m.sum);
                 else
-                    addRows(next, next + part.rows - 1);
+                    addRows(first, last);
+            };
+            int next = 1;
+            for (const CallReadPart &part : read.parts) {
+                addRun(part.minutes, next, next + part.rows - 1);
                 next += part.rows;
             }
             // The rows of earlier imports likewise, after the new ones: those not
@@ -288,13 +283,8 @@ void frmMain::mnuImportTxt_Click()
                                     addUp(earlierRuns[size_t(earlierDone + part)].m, isGrey, duration);
                                 });
             }
-            for (const Run &run : earlierRuns) {
-                const CallMinutesRun &m = run.m;
-                if (!m.unreadable && ZeitSumme + m.low >= -32768 && ZeitSumme + m.high <= 32767)
-                    ZeitSumme = qint16(ZeitSumme + m.sum);
-                else
-                    addRows(run.first, run.last);
-            }
+            for (const Run &run : earlierRuns)
+                addRun(run.m, run.first, run.last);
         }
     } catch (const VbError &) {
         importFailed(*this, file);
