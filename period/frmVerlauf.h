@@ -14,6 +14,9 @@ class QChartView;
 class QLabel;
 class QPushButton;
 
+// The summary under the picture, also the picture's accessible description.
+QString VerlaufSummary(const VerlaufData &data);
+
 class frmVerlauf : public QDialog
 {
     Q_OBJECT

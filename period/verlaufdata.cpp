@@ -41,8 +41,7 @@ Make g_make = nullptr; // found once, kept: the library stays loaded
 
 QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner)
 {
-    Make &make = g_make;
-    if (!make) {
+    if (!g_make) {
         // Beside the program (its build folder, or where Windows keeps a
         // program's libraries), else where it is installed; never a path from
         // outside.
@@ -59,12 +58,12 @@ QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner)
         for (const QString &path : candidates) {
             QLibrary library(path);
             library.setLoadHints(QLibrary::PreventUnloadHint);
-            make = reinterpret_cast<Make>(library.resolve("qf_MakeVerlauf"));
-            if (make)
+            g_make = reinterpret_cast<Make>(library.resolve("qf_MakeVerlauf"));
+            if (g_make)
                 break;
         }
     }
-    return make ? make(data, owner) : nullptr;
+    return g_make ? g_make(data, owner) : nullptr;
 }
 
 void SetVerlaufLibraryForTesting(const QString &path)

@@ -32,9 +32,6 @@ struct VerlaufData
     int Unreadable = 0;
 };
 
-// The summary under the picture, also the picture's accessible description.
-QString VerlaufSummary(const VerlaufData &data);
-
 // The picture's dialog for the figures, or null when its library cannot be
 // loaded. The dialog is the caller's, to show and to delete.
 QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner);
