@@ -276,16 +276,27 @@ struct Progress
     }
 };
 
+// A part's batch with room for its cells, which are never longer than their
+// lines, and for its rows, about one for every 114 bytes of a call list (more
+// rows take more room as they come). The room is taken from the system at once
+// and written only as the rows come.
+std::unique_ptr<ListBatch> newBatch(const CallReadSetup &setup, qint64 bytes)
+{
+    auto batch = std::make_unique<ListBatch>();
+    batch->SetJudgement(setup.judgement);
+    batch->ReserveCells(qsizetype(bytes) + 256);
+    batch->ReserveRows(int(std::min<qint64>(bytes / 100 + 16, 1 << 24)));
+    return batch;
+}
+
 // One part's lines in file order, until its region, the calls or the file end,
 // or a line fails.
 void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 firstKey, int index,
               CallReadPart &part, Progress &progress)
 {
-    auto batch = std::make_unique<ListBatch>();
-    batch->SetJudgement(setup.judgement);
-    // The cells are never longer than their lines: room for all of them, taken
-    // only as it is written.
-    batch->ReserveCells(qsizetype(part.end - part.begin) + 256);
+    std::unique_ptr<ListBatch> batch = std::move(part.batch);
+    if (!batch)
+        batch = newBatch(setup, part.end - part.begin);
     const QColor grey = setup.grey;
     const IgnoreOptions &rules = setup.rules;
     // What the loop changes stays here until the part ends: the parts lie side
@@ -385,6 +396,11 @@ struct CallReading::State
     std::vector<std::thread> helpers;
     bool finished = false;
 
+    // Opened once every helper is started: making a thread changes the
+    // process's memory map, which holds up the page faults of threads already
+    // reading, and those in turn hold up the next thread's start.
+    std::atomic<bool> gate{false};
+
     State(const CallListSource &f, const CallReadSetup &s) : file(f), setup(s) {}
 
     // Parts in turn until none is left. Each part's keys start at its offset in
@@ -426,6 +442,10 @@ CallReading::CallReading(const CallListSource &file, qint64 from, const CallRead
         p.begin = from + bytes * i / d->partCount;
         p.end = i + 1 == d->partCount ? file.Size() : from + bytes * (i + 1) / d->partCount;
         p.startsLine = i == 0;
+        // Made here, before any thread reads: a thread that asks the system for
+        // memory while others read holds up their first writes to their pages.
+        if (threads > 1)
+            p.batch = newBatch(setup, p.end - p.begin);
     }
     d->progress.firstEnd = d->partCount;
     // Threads of this reading alone, gone when it ends: threads kept waiting
@@ -434,13 +454,16 @@ CallReading::CallReading(const CallListSource &file, qint64 from, const CallRead
     // the system refuses leaves its parts to the others; this thread joins in
     // at Finish.
     State *state = d.get();
+    d->helpers.reserve(size_t(threads));
     for (int i = 1; i < threads; ++i) {
         try {
-            d->helpers.emplace_back([state] { state->run(); });
+            d->helpers.emplace_back([state] { state->gate.wait(false); state->run(); });
         } catch (const std::system_error &) {
             break;
         }
     }
+    d->gate = true;
+    d->gate.notify_all();
 }
 
 CallReading::~CallReading()

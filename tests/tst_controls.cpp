@@ -122,6 +122,8 @@ private slots:
     void listBatch_wholeRows_data();
     void listBatch_wholeRows();
     void listBatch_manyRowsMixedWithAdds_keepsOrder();
+    void listBatch_roomReserved_data();
+    void listBatch_roomReserved();
     void listView_noSortingNoHeaderClicks();
     void listView_ownCellPainting_samePixels();
 
@@ -619,6 +621,46 @@ void tst_controls::listBatch_cellsFarApart()
     QCOMPARE(list.SubItem(1, 2), QStringLiteral("end"));
     QCOMPARE(list.SubItemBytes(1, 3), buffer.mid(300, 300));
     QCOMPARE(list.ForeColor(1, 2), QBColor(7));
+}
+
+void tst_controls::listBatch_roomReserved_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("room");
+    // A chunk holds 2048 rows, a block of the system's memory 36 chunks.
+    QTest::newRow("none, a few rows") << 10 << 0;
+    QTest::newRow("fewer than the rows") << 5000 << 2048;
+    QTest::newRow("as many") << 5000 << 5000;
+    QTest::newRow("many more") << 5000 << 100000;
+    QTest::newRow("past a block, fewer") << 80000 << 40000;
+    QTest::newRow("past a block, as many") << 80000 << 80000;
+}
+
+// Room taken ahead for rows changes nothing of the rows, however many come.
+void tst_controls::listBatch_roomReserved()
+{
+    QFETCH(int, rows);
+    QFETCH(int, room);
+    ListBatch batch;
+    batch.ReserveRows(room);
+    batch.ReserveCells(qsizetype(rows) * 12);
+    const QColor grey = QBColor(7);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray a = QByteArray::number(i), b = QByteArray::number(i * 7);
+        const QByteArrayView cells[7] = {a, b, "x", {}, a, "00:01,00", b};
+        QCOMPARE(batch.AddRowCopy(100 + i, cells, quint8(i % 3), i % 3 ? &grey : nullptr), i + 1);
+    }
+    ListView list;
+    list.AddBatch(1, batch);
+    QCOMPARE(list.Count(), rows);
+    for (int i = 0; i < rows; ++i) {
+        const int row = i + 1;
+        if (list.SubItemView(row, 0) != QByteArray::number(i) || list.SubItemView(row, 6) != QByteArray::number(i * 7)
+            || list.SubItemView(row, 3) != QByteArrayView() || list.RowRules(row) != i % 3
+            || list.IsForeColor(row, 0, grey) != (i % 3 != 0))
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+    }
+    QCOMPARE(list.Key(rows), QStringLiteral("qf%1").arg(100 + rows - 1));
 }
 
 void tst_controls::listBatch_wholeRows_data()

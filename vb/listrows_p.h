@@ -192,6 +192,29 @@ public:
     // holds up the other threads' first writes to theirs.
     void setLargePages(bool on) { m_largePages = on; }
 
+    // Room for that many more rows taken from the system now, on this thread:
+    // a store filled on a thread among several then asks it for none, and no
+    // call that changes the process's memory map holds up the others' first
+    // writes to their pages.
+    void reserve(int rows)
+    {
+        if (rows <= 0)
+            return;
+        const size_t chunks = size_t(rows + kChunk - 1) / kChunk;
+        m_chunks.reserve(m_chunks.size() + chunks);
+        m_starts.reserve(m_chunks.size() + chunks);
+#ifdef Q_OS_LINUX
+        int room = m_block ? kChunksPerBlock - m_blockUsed : 0;
+        while (room < int(chunks)) {
+            std::shared_ptr<void> block = m_largePages ? largePageBlock() : plainBlock();
+            if (!block)
+                break;
+            m_spareBlocks.push_back(std::move(block));
+            room += kChunksPerBlock;
+        }
+#endif
+    }
+
 private:
     struct Chunk
     {
@@ -216,7 +239,12 @@ private:
 #ifdef Q_OS_LINUX
         if (!m_largePages || m_chunks.size() >= size_t(kSmallChunks)) {
             if (!m_block || m_blockUsed == kChunksPerBlock) {
-                m_block = m_largePages ? largePageBlock() : plainBlock();
+                if (!m_spareBlocks.empty()) {
+                    m_block = std::move(m_spareBlocks.back());
+                    m_spareBlocks.pop_back();
+                } else {
+                    m_block = m_largePages ? largePageBlock() : plainBlock();
+                }
                 m_blockUsed = 0;
             }
             if (m_block) {
@@ -307,6 +335,7 @@ private:
 
     std::vector<Chunk> m_chunks;
     std::shared_ptr<void> m_block; // the block new chunks are cut from
+    std::vector<std::shared_ptr<void>> m_spareBlocks; // reserved, not cut from yet
     int m_blockUsed = 0;
     bool m_largePages = true;
     std::vector<int> m_starts; // index of each chunk's first row

@@ -69,6 +69,11 @@ void ListBatch::ReserveCells(qsizetype bytes)
         d->t.buffers[0].reserve(bytes);
 }
 
+void ListBatch::ReserveRows(int rows)
+{
+    d->t.rows.reserve(rows);
+}
+
 int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules, const QColor *rowColour)
 {
     RowTable &t = d->t;

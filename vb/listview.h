@@ -50,6 +50,8 @@ public:
     int AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules = 0,
                    const QColor *rowColour = nullptr);
     void ReserveCells(qsizetype bytes);
+    // Room for that many more rows, taken at once on the calling thread.
+    void ReserveRows(int rows);
     // j = 0 the row, 1..6 its sub-items.
     void SetForeColor(int row, int j, const QColor &c);
     // The row and all six sub-items take the colour.
