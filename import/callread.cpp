@@ -320,9 +320,13 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
                     how = CallReadPart::Abandoned;
                     break;
                 }
+                QByteArrayView readable;
                 if (n == 1 && setup.hasFirstLine && index == 0) {
                     line = setup.firstLine; // read already: the row is that line
-                } else if (!cursor.Next(line)) {
+                    readable = line;
+                } else if (cursor.Next(line)) {
+                    readable = cursor.LastAndAfter();
+                } else {
                     how = CallReadPart::FileEnd;
                     break;
                 }
@@ -337,7 +341,7 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
                 // Ignorieren on the fields cut already; the row goes in grey, with
                 // the rules that matched, or counts.
                 const quint8 matched = IgnoreCallFieldRules(call.Phone, call.Units, call.Date, rules);
-                batch->AddRowCopy(key++, cells, matched, matched ? &grey : nullptr);
+                batch->AddRowCopy(key++, cells, matched, matched ? &grey : nullptr, readable);
                 // The totals' minutes of the row, added up here already; a
                 // duration that fails is left for the totals to fail on.
                 if (!matched)

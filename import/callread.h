@@ -72,6 +72,9 @@ public:
     qint64 Offset() const { return m_offset; }
     // The line Next gave last, valid until Next gives another.
     QByteArrayView Last() const { return QByteArrayView(m_buffer.get() + m_last, m_lastSize); }
+    // That line and the bytes read after it, valid as long as the line: what
+    // may be read past the line's own bytes.
+    QByteArrayView LastAndAfter() const { return QByteArrayView(m_buffer.get() + m_last, m_end - m_last); }
 
 private:
     bool fill(); // more bytes after the buffer's end; false at the end of the file

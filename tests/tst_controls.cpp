@@ -124,6 +124,8 @@ private slots:
     void listBatch_manyRowsMixedWithAdds_keepsOrder();
     void listBatch_roomReserved_data();
     void listBatch_roomReserved();
+    void listBatch_copiedFromTheirLine_data();
+    void listBatch_copiedFromTheirLine();
     void listView_noSortingNoHeaderClicks();
     void listView_ownCellPainting_samePixels();
 
@@ -661,6 +663,59 @@ void tst_controls::listBatch_roomReserved()
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
     }
     QCOMPARE(list.Key(rows), QStringLiteral("qf%1").arg(100 + rows - 1));
+}
+
+void tst_controls::listBatch_copiedFromTheirLine_data()
+{
+    // Rows whose cells are cut from lines of a buffer; `within` is the part of
+    // the buffer that may be read (from a line's start, so many bytes), 0 for none.
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<int>("within");
+    QTest::newRow("the line and more") << 114 << 400;
+    QTest::newRow("the line alone") << 114 << 114;
+    QTest::newRow("short lines, the line alone") << 40 << 40;
+    QTest::newRow("long cells, the line alone") << 250 << 250;
+    QTest::newRow("nothing given") << 114 << 0;
+    QTest::newRow("less than the line") << 114 << 60;
+}
+
+// Cells copied in wide steps are the cells, whatever lies after them; cells
+// outside what may be read are copied as they are.
+void tst_controls::listBatch_copiedFromTheirLine()
+{
+    QFETCH(int, lineLength);
+    QFETCH(int, within);
+    QRandomGenerator rng(lineLength * 7 + within);
+    QByteArray buffer(lineLength * 40, ' '); // the last line ends where the memory does
+    for (char &c : buffer)
+        c = char('!' + rng.bounded(90));
+    const QByteArray elsewhere("a cell of its own");
+    ListBatch batch;
+    QList<QList<QByteArray>> expected;
+    for (int i = 0; i < 40; ++i) {
+        const char *line = buffer.constData() + i * lineLength;
+        QByteArrayView cells[7];
+        QList<QByteArray> texts;
+        int at = 0;
+        for (int j = 0; j < 7; ++j) {
+            const int size = j == 3 ? 0 : std::min<int>(rng.bounded(std::max(1, lineLength / 7)) + 1, lineLength - at);
+            cells[j] = j == 5 && i % 3 == 0 ? QByteArrayView(elsewhere) : QByteArrayView(line + at, size);
+            at += size;
+            texts << cells[j].toByteArray();
+        }
+        const QByteArrayView readable = within ? QByteArrayView(line, std::min<qsizetype>(within, buffer.constEnd() - line))
+                                               : QByteArrayView();
+        batch.AddRowCopy(i + 1, cells, 0, nullptr, readable);
+        expected << texts;
+    }
+    buffer.fill('#'); // nothing of the rows is the buffer's
+    ListView list;
+    list.AddBatch(1, batch);
+    QCOMPARE(list.Count(), 40);
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 7; ++j)
+            QCOMPARE(list.SubItemView(i + 1, j), QByteArrayView(expected[i][j]));
+    }
 }
 
 void tst_controls::listBatch_wholeRows_data()

@@ -36,6 +36,13 @@ struct ListBatch::Data
     qint64 firstKey = 0;
     qint64 nextKey = 0;
     bool oneRun = true;
+    // While AddRowCopy fills the buffer, it stands at its whole capacity and
+    // cellsUsed says how much of it is written: a row costs no resize. Whatever
+    // else looks at the buffer closes it to its true size first.
+    qsizetype cellsUsed = 0;
+    bool cellsOpen = false;
+    void openCells(qsizetype more);
+    void closeCells();
 
     void addedKey(qint64 k)
     {
@@ -65,6 +72,7 @@ ListBatch::ListBatch()
 
 void ListBatch::ReserveCells(qsizetype bytes)
 {
+    d->closeCells();
     if (d->ownsCells && bytes > d->t.buffers[0].capacity())
         d->t.buffers[0].reserve(bytes);
 }
@@ -74,40 +82,83 @@ void ListBatch::ReserveRows(int rows)
     d->t.rows.reserve(rows);
 }
 
-int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules, const QColor *rowColour)
+// Room for at least `more` bytes after those written, the buffer standing at
+// its whole capacity meanwhile.
+void ListBatch::Data::openCells(qsizetype more)
+{
+    QByteArray &b = t.buffers[0];
+    if (cellsOpen)
+        b.resize(cellsUsed);
+    else
+        cellsUsed = b.size();
+    const qsizetype want = cellsUsed + more;
+    if (b.capacity() < want)
+        b.reserve(std::max(want, 2 * b.capacity()));
+    b.resize(b.capacity()); // the bytes past those written are left as they are
+    cellsOpen = true;
+}
+
+void ListBatch::Data::closeCells()
+{
+    if (cellsOpen) {
+        t.buffers[0].resize(cellsUsed);
+        cellsOpen = false;
+    }
+}
+
+int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules, const QColor *rowColour,
+                          QByteArrayView within)
 {
     RowTable &t = d->t;
     if (!d->ownsCells)
         throw VbError("the batch's cells are not its own");
-    QByteArray &b = t.buffers[0];
     qsizetype total = 0;
     for (const QByteArrayView &v : cells)
         total += v.size();
+    // The usual case, a call line's cells: one window of at most 255 bytes,
+    // written where the buffer has room for 32 bytes more.
+    constexpr qsizetype kStep = 32;
+    if (total <= 255 && keyNumber >= 0 && keyNumber < kTextKey) {
+        if (!d->cellsOpen || d->cellsUsed + total + kStep > t.buffers[0].size())
+            d->openCells(total + kStep);
+        const qsizetype base = d->cellsUsed;
+        if (base + total <= qsizetype(std::numeric_limits<quint32>::max())) {
+            char *out = t.buffers[0].data() + base;
+            // A cell that lies in `within` with 32 of its bytes is copied in one
+            // step of 32 bytes; the next cell overwrites what came with it.
+            const std::less_equal<const char *> le;
+            const char *last = within.isEmpty() ? nullptr : within.data() + within.size() - kStep;
+            Row r;
+            r.base = quint32(base);
+            r.setKey(keyNumber);
+            r.buffer = 0;
+            r.colours = rowColour ? t.colours.withRowColour(0, *rowColour) : 0;
+            quint8 at = 0;
+            for (int j = 0; j < kCells; ++j) {
+                const QByteArrayView &v = cells[j];
+                const qsizetype size = v.size();
+                if (size > 0) {
+                    if (last && size <= kStep && le(within.data(), v.data()) && le(v.data(), last))
+                        std::memcpy(out + at, v.data(), size_t(kStep));
+                    else
+                        std::memcpy(out + at, v.data(), size_t(size));
+                }
+                r.cell[2 * j] = size == 0 ? 0 : at;
+                r.cell[2 * j + 1] = quint8(size);
+                at = quint8(at + size);
+            }
+            t.rows.push_back(r, rules);
+            d->cellsUsed = base + total;
+            d->addedKey(keyNumber);
+            return t.rows.size();
+        }
+    }
+    // Anything else: the copied cells through the general path.
+    d->closeCells();
+    QByteArray &b = t.buffers[0];
     const qsizetype base = b.size();
     b.resize(base + total);
     char *out = b.data() + base;
-    // The usual case, a call line's cells: one window of at most 255 bytes.
-    if (total <= 255 && base + total <= qsizetype(std::numeric_limits<quint32>::max()) && keyNumber >= 0
-        && keyNumber < kTextKey) {
-        Row r;
-        r.base = quint32(base);
-        r.setKey(keyNumber);
-        r.buffer = 0;
-        r.colours = rowColour ? t.colours.withRowColour(0, *rowColour) : 0;
-        quint8 at = 0;
-        for (int j = 0; j < kCells; ++j) {
-            const QByteArrayView &v = cells[j];
-            if (!v.isEmpty())
-                std::memcpy(out + at, v.data(), size_t(v.size()));
-            r.cell[2 * j] = v.isEmpty() ? 0 : at;
-            r.cell[2 * j + 1] = quint8(v.size());
-            at = quint8(at + v.size());
-        }
-        t.rows.push_back(r, rules);
-        d->addedKey(keyNumber);
-        return t.rows.size();
-    }
-    // Anything else: the copied cells through the general path.
     QByteArrayView copied[kCells];
     qsizetype at = 0;
     for (int j = 0; j < kCells; ++j) {
@@ -152,6 +203,7 @@ static void setBatchCell(RowTable &t, Row &r, int j, QByteArrayView text)
 
 int ListBatch::Add(qint64 keyNumber, QByteArrayView text)
 {
+    d->closeCells();
     RowTable &t = d->t;
     Row r = blankRow(0);
     r.base = quint32(std::min<qsizetype>(offsetIn(t.buffers[0], text), std::numeric_limits<quint32>::max()));
@@ -170,6 +222,7 @@ int ListBatch::Add(qint64 keyNumber, QByteArrayView text)
 
 int ListBatch::AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7])
 {
+    d->closeCells();
     RowTable &t = d->t;
     const char *b = t.buffers[0].constData();
     const qsizetype size = t.buffers[0].size();
@@ -210,6 +263,7 @@ void ListBatch::SetSubItem(int row, int j, QByteArrayView text)
 {
     if (j < 1 || j > 6 || row < 1 || row > d->t.rows.size())
         outOfBounds();
+    d->closeCells();
     setBatchCell(d->t, d->t.rows.at(row - 1), j, text);
 }
 
@@ -423,6 +477,7 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         RowTable &from = data->t;
         if (from.rows.size() == 0)
             continue;
+        data->closeCells();
         if (data->ownsCells)
             from.buffers[0].squeeze(); // the room reserved and not written goes
         const QByteArray &buffer = from.buffers[0];

@@ -46,9 +46,11 @@ public:
     // back, wherever they lie; the row takes its rules and, unless null, the
     // colour of all its cells at once (SetRowRules, SetRowForeColor).
     // ReserveCells makes room for that many bytes of cells at once; memory is
-    // taken only as the cells are written.
+    // taken only as the cells are written. `within`, when given, is memory
+    // that may be read, some of the cells in it (the line they were cut from):
+    // those are then copied in one wide step each.
     int AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules = 0,
-                   const QColor *rowColour = nullptr);
+                   const QColor *rowColour = nullptr, QByteArrayView within = {});
     void ReserveCells(qsizetype bytes);
     // Room for that many more rows, taken at once on the calling thread.
     void ReserveRows(int rows);
