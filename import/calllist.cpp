@@ -5,8 +5,14 @@
 #include "vb/error.h"
 #include "vb/text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -112,8 +118,67 @@ QByteArrayView CallListFile::ReadLine()
 
 // --- Fields -------------------------------------------------------------------------
 
+#if defined(__SSE2__)
+namespace {
+
+// One bit for each of the line's first 112 bytes that is no blank: bytes 0..63
+// in lo, 64..111 in hi.
+struct NonBlank
+{
+    quint64 lo = 0;
+    quint64 hi = 0;
+};
+
+// The field's bytes from its first to its last non-blank one.
+template<CallField F>
+inline QByteArrayView trimmedField(const char *p, NonBlank bits)
+{
+    constexpr CallFieldSpan span = CallFieldSpanOf(F);
+    constexpr int b = span.start - 1;
+    constexpr int e = b + span.length;
+    static_assert(e <= 112);
+    constexpr auto ones = [](int from, int to) { // bits [from, to) of a word, 0 <= from <= to <= 64
+        return from >= to ? quint64(0) : (~quint64(0) >> (64 - (to - from))) << from;
+    };
+    const quint64 lo = bits.lo & ones(std::min(b, 64), std::min(e, 64));
+    const quint64 hi = bits.hi & ones(std::max(b, 64) - 64, std::max(e, 64) - 64);
+    if ((lo | hi) == 0)
+        return QByteArrayView(p + b, 0);
+    const int first = lo ? std::countr_zero(lo) : 64 + std::countr_zero(hi);
+    const int last = hi ? 127 - std::countl_zero(hi) : 63 - std::countl_zero(lo);
+    return QByteArrayView(p + first, last - first + 1);
+}
+
+} // namespace
+#endif
+
 CallLine CutCallLine(QByteArrayView line)
 {
+#if defined(__SSE2__)
+    // A whole call line (every field ends within its first 112 bytes): those
+    // bytes looked at 16 at a time, one bit for each that is no blank, and each
+    // field trimmed by finding its first and last bit.
+    if (line.size() >= 112) {
+        const char *p = line.data();
+        const __m128i blank = _mm_set1_epi8(' ');
+        const auto nonBlank16 = [&](int k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+            return quint64(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) & 0xFFFFu);
+        };
+        NonBlank bits;
+        bits.lo = nonBlank16(0) | nonBlank16(1) << 16 | nonBlank16(2) << 32 | nonBlank16(3) << 48;
+        bits.hi = nonBlank16(4) | nonBlank16(5) << 16 | nonBlank16(6) << 32;
+        CallLine c;
+        c.Entry = trimmedField<CallField::Entry>(p, bits);
+        c.Phone = trimmedField<CallField::Phone>(p, bits);
+        c.Date = trimmedField<CallField::Date>(p, bits);
+        c.Time = trimmedField<CallField::Time>(p, bits);
+        c.Units = trimmedField<CallField::Units>(p, bits);
+        c.Duration = trimmedField<CallField::Duration>(p, bits);
+        c.Cost = trimmedField<CallField::Cost>(p, bits);
+        return c;
+    }
+#endif
     CallLine c;
     c.Entry = CallFieldBytes(line, CallField::Entry);
     c.Phone = CallFieldBytes(line, CallField::Phone);

@@ -165,14 +165,21 @@ void tst_calllist::fieldCutsAgreeWithSubText()
     const CallField all[] = {CallField::Entry, CallField::Phone,    CallField::Date, CallField::Time,
                              CallField::Units, CallField::Duration, CallField::Cost};
     for (int round = 0; round < 10000; ++round) {
-        QByteArray line(int(rng.bounded(130)), ' ');
+        // Every length around the fields, a whole line's among them, and longer.
+        QByteArray line(int(round % 4 ? rng.bounded(130) : 100 + rng.bounded(100)), ' ');
         // Every other line mostly blank, with long runs of blanks.
         for (char &c : line)
             c = round % 2 && rng.bounded(8) ? ' ' : alphabet[rng.bounded(int(sizeof alphabet))];
+        const CallLine cut = CutCallLine(line);
+        const QByteArrayView cuts[] = {cut.Entry, cut.Phone, cut.Date, cut.Time, cut.Units, cut.Duration, cut.Cost};
         for (CallField f : all) {
             const CallFieldSpan span = CallFieldSpanOf(f);
             const QByteArrayView expected = TrimText(SubText(QByteArrayView(line), span.start, span.length));
             QCOMPARE(CallFieldBytes(line, f), expected);
+            // The cut line's views are of the line itself.
+            const QByteArrayView c = cuts[int(f)];
+            QCOMPARE(c, expected);
+            QVERIFY(c.isEmpty() || (c.data() >= line.constData() && c.data() + c.size() <= line.constEnd()));
         }
     }
 }
