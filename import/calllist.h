@@ -190,6 +190,7 @@ struct IgnoreOptions
     bool outside = false;
     QDate von;
     QDate bis;
+    int currentYear = 0; // what a two-digit year is read against; 0: the clock's, line by line
 };
 
 // True when the number starts with the prefix; a prefix longer than the number

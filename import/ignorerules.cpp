@@ -129,7 +129,7 @@ quint8 IgnoreCallFieldRules(QByteArrayView phone, QByteArrayView unitsText, QByt
     if (units == 0 && o.noUnits)
         rules |= IgnoreRuleNoUnits;
 
-    const QDate date = TextToDate(dateText);
+    const QDate date = TextToDate(dateText, o.currentYear);
     if (BetweenDates(o.von, o.bis, date) == vbFalse && o.outside)
         rules |= IgnoreRuleOutside;
 

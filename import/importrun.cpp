@@ -197,6 +197,8 @@ void frmMain::mnuImportTxt_Click()
                 // the file is read, and the threads that judge the calls touch no window.
                 CallReadSetup setup;
                 setup.rules = IgnorierenOptions();
+                // One current year for the whole file, asked of the clock once.
+                setup.rules.currentYear = CurrentYear();
                 setup.judgement = MakeRowJudgement(setup.rules);
                 setup.rules.prefixes = &setup.judgement->prefixes;
                 setup.grey = QBColor(7);

@@ -27,6 +27,8 @@ private slots:
     void textToDate_data();
     void textToDate();
     void textToDate_sameTextAgain();
+    void textToDate_againstAGivenYear_data();
+    void textToDate_againstAGivenYear();
     void dateArithmetic_data();
     void dateArithmetic();
     void palette();
@@ -251,6 +253,40 @@ void tst_text::textToDate()
         QCOMPARE(TextToDate(QByteArrayView(bytes)), expected);
         QCOMPARE(DateToText(expected), expected.toString(QStringLiteral("dd.MM.yyyy")));
     }
+}
+
+void tst_text::textToDate_againstAGivenYear_data()
+{
+    // The clock is pinned to 2027: its own reading of the text beside.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("expected");
+    QTest::addColumn<QDate>("byClock");
+    QTest::newRow("19 years ahead") << QByteArray("01.01.45") << 2026 << QDate(2045, 1, 1) << QDate(2045, 1, 1);
+    QTest::newRow("20 years ahead") << QByteArray("01.01.46") << 2026 << QDate(1946, 1, 1) << QDate(2046, 1, 1);
+    QTest::newRow("a year on, 19 ahead") << QByteArray("01.01.46") << 2027 << QDate(2046, 1, 1) << QDate(2046, 1, 1);
+    QTest::newRow("80 years back") << QByteArray("01.01.47") << 2127 << QDate(2047, 1, 1) << QDate(1947, 1, 1);
+    QTest::newRow("81 years back") << QByteArray("01.01.46") << 2127 << QDate(2146, 1, 1) << QDate(2046, 1, 1);
+    QTest::newRow("four digits whatever the year") << QByteArray("01.01.2046") << 1990 << QDate(2046, 1, 1)
+                                                   << QDate(2046, 1, 1);
+    QTest::newRow("0: the clock's year") << QByteArray("01.01.46") << 0 << QDate(2046, 1, 1) << QDate(2046, 1, 1);
+}
+
+// Two-digit years read against the year given, whatever was read before and
+// whatever the clock says; the clock's reading is unchanged beside it.
+void tst_text::textToDate_againstAGivenYear()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, year);
+    QFETCH(QDate, expected);
+    QFETCH(QDate, byClock);
+    SetTodayForTesting(QDate(2027, 3, 1));
+    QCOMPARE(CurrentYear(), 2027);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(TextToDate(QByteArrayView(text), year), expected);
+        QCOMPARE(TextToDate(QByteArrayView(text)), byClock);
+    }
+    SetTodayForTesting(QDate());
 }
 
 // A text converted again gives what a first conversion gives, also once the

@@ -85,9 +85,8 @@ int currentYear()
     return year;
 }
 
-int yearFromTwoDigits(int yy)
+int yearFromTwoDigits(int yy, int current)
 {
-    const int current = currentYear();
     int year = (current / 100) * 100 + yy;
     if (year > current + 19)
         year -= 100;
@@ -279,7 +278,8 @@ struct LastDate
     int currentYear = 0; // 0: a four-digit year, the same whatever the clock says
     QDate date;
 
-    bool holds(QByteArrayView s) const
+    // year: the current year the text is read against, 0 for the clock's.
+    bool holds(QByteArrayView s, int year) const
     {
         if (s.size() != size)
             return false;
@@ -292,17 +292,27 @@ struct LastDate
         } else if (std::memcmp(s.data(), text, size_t(size)) != 0) {
             return false;
         }
-        return currentYear == 0 || currentYear == ::currentYear();
+        return currentYear == 0 || currentYear == (year ? year : ::currentYear());
     }
 };
 thread_local LastDate t_lastDate;
 
 } // namespace
 
+int CurrentYear()
+{
+    return currentYear();
+}
+
 QDate TextToDate(QByteArrayView s)
 {
+    return TextToDate(s, 0);
+}
+
+QDate TextToDate(QByteArrayView s, int current)
+{
     LastDate &last = t_lastDate;
-    if (last.holds(s))
+    if (last.holds(s, current))
         return last.date;
     const QByteArrayView t = trimBlanks(s);
     int part[3] = {0, 0, 0};
@@ -322,14 +332,16 @@ QDate TextToDate(QByteArrayView s)
     }
     if (p != 2 || digits[0] > 2 || digits[1] > 2 || (digits[2] != 2 && digits[2] != 4))
         fail("type mismatch");
-    const int year = digits[2] == 2 ? yearFromTwoDigits(part[2]) : part[2];
+    if (digits[2] == 2 && current == 0)
+        current = currentYear();
+    const int year = digits[2] == 2 ? yearFromTwoDigits(part[2], current) : part[2];
     const QDate d(year, part[1], part[0]);
     if (!d.isValid() || year < 100)
         fail("type mismatch");
     if (s.size() > 0 && s.size() <= qsizetype(sizeof last.text)) {
         std::memcpy(last.text, s.data(), size_t(s.size()));
         last.size = s.size();
-        last.currentYear = digits[2] == 2 ? currentYear() : 0;
+        last.currentYear = digits[2] == 2 ? current : 0;
         last.date = d;
     }
     return d;

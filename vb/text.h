@@ -50,6 +50,11 @@ void SetTodayForTesting(const QDate &d);
 // the window from 80 years before to 19 years after the current year.
 QDate TextToDate(const QString &s);
 QDate TextToDate(QByteArrayView s);
+// The same against the current year given (0: the clock's): a reading of many
+// dates asks the clock once.
+QDate TextToDate(QByteArrayView s, int currentYear);
+// The year two-digit years are read against now: Today()'s.
+int CurrentYear();
 QString DateToText(const QDate &d); // dd.MM.yyyy
 QDate AddMonths(const QDate &d, int months);
 QDate AddDays(const QDate &d, int days);
