@@ -124,6 +124,7 @@ private slots:
     void listBatch_manyRowsMixedWithAdds_keepsOrder();
     void listBatch_roomReserved_data();
     void listBatch_roomReserved();
+    void listView_closingALargeList_keepsWhatOthersHold();
     void listBatch_copiedFromTheirLine_data();
     void listBatch_copiedFromTheirLine();
     void listView_noSortingNoHeaderClicks();
@@ -663,6 +664,36 @@ void tst_controls::listBatch_roomReserved()
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
     }
     QCOMPARE(list.Key(rows), QStringLiteral("qf%1").arg(100 + rows - 1));
+}
+
+// A large list gives its pages back as it goes, but not those of a buffer that
+// is held elsewhere too.
+void tst_controls::listView_closingALargeList_keepsWhatOthersHold()
+{
+    QByteArray shared(20 << 20, ' ');
+    for (qsizetype i = 0; i < shared.size(); ++i)
+        shared[i] = char('a' + i % 23);
+    const QByteArray before = QByteArray(shared.constData(), shared.size()); // a copy of its own
+    ListBatch held(shared);
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArrayView cells[7] = {QByteArrayView(shared).sliced(qsizetype(i) * 20000, 5), {}, {}, {}, {}, {}, {}};
+        held.AddRow(i + 1, cells);
+    }
+    ListBatch own;
+    const QByteArray line(114, 'x');
+    for (int i = 0; i < 250000; ++i) {
+        const QByteArrayView cells[7] = {QByteArrayView(line).first(11), QByteArrayView(line).sliced(12, 30), {}, {},
+                                         {}, {}, QByteArrayView(line).sliced(104, 8)};
+        own.AddRowCopy(10000 + i, cells, 0, nullptr, line);
+    }
+    {
+        auto list = std::make_unique<ListView>();
+        list->AddBatch(1, held);
+        list->AddBatch(1, own);
+        QCOMPARE(list->Count(), 251000);
+        QCOMPARE(list->SubItemView(251000, 0), QByteArrayView(shared).sliced(999 * 20000, 5));
+    }
+    QVERIFY(shared == before);
 }
 
 void tst_controls::listBatch_copiedFromTheirLine_data()

@@ -186,6 +186,14 @@ public:
         }
     }
 
+    // The memory the rows lie in, chunk by chunk.
+    template<typename F>
+    void forEachChunkMemory(F f) const
+    {
+        for (const Chunk &c : m_chunks)
+            f(static_cast<const void *>(c.rows), sizeof(Row) * size_t(kChunk));
+    }
+
     // A store filled on a thread among several takes its blocks in small pages
     // from the first chunk on, each in one call to the system: its rows are
     // fewer, large pages come slowly, and every call to the system about memory

@@ -15,13 +15,23 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -81,6 +91,55 @@ struct RowTable
         r.base = quint32(owned.size() - 1);
         r.buffer = kOwned;
         std::memset(r.cell, 0, sizeof r.cell);
+    }
+
+    // Gives the system back the pages of a large table that is about to go,
+    // on a few threads at once: freeing a hundred megabytes a page at a time
+    // takes a single thread about ten milliseconds, and closing the window or
+    // the program waits for it. Only memory the table alone holds is given
+    // back; the table must not be read afterwards, only destroyed.
+    void releasePagesBeforeDestruction() const
+    {
+#ifdef Q_OS_LINUX
+        std::vector<std::pair<quintptr, quintptr>> ranges; // whole pages, begin and end
+        size_t bytes = 0;
+        const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+        const auto add = [&](const void *p, size_t size) {
+            const quintptr begin = (quintptr(p) + page - 1) & ~(page - 1);
+            const quintptr end = (quintptr(p) + size) & ~(page - 1);
+            if (end > begin) {
+                ranges.emplace_back(begin, end);
+                bytes += end - begin;
+            }
+        };
+        rows.forEachChunkMemory(add);
+        for (const QByteArray &b : buffers) {
+            if (b.isDetached() && b.size() >= (qsizetype(64) << 10)) // a shared buffer lives on elsewhere
+                add(b.constData(), size_t(b.size()));
+        }
+        constexpr size_t kWorthIt = size_t(16) << 20;
+        if (bytes < kWorthIt)
+            return;
+        // Four threads give back as much as more do: beyond, they wait for each
+        // other in the system.
+        const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i = next++; i < ranges.size(); i = next++)
+                ::madvise(reinterpret_cast<void *>(ranges[i].first), ranges[i].second - ranges[i].first, MADV_DONTNEED);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+        work();
+        for (std::thread &t : helpers)
+            t.join();
+#endif
     }
 
     // Cell j of a buffer row becomes the bytes at [start, start + length) of the

@@ -386,6 +386,7 @@ ListView::~ListView()
     // The view lets go of the rows before they are freed, so that nothing walks
     // them while the window closes.
     setModel(nullptr);
+    m_model->t.releasePagesBeforeDestruction();
     delete m_model;
 }
 
