@@ -112,40 +112,54 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
     RowTable &t = d->t;
     if (!d->ownsCells)
         throw VbError("the batch's cells are not its own");
+    // A cell that lies in `within` with 32 of its bytes after its start is
+    // copied in one step of 32 bytes; the next cell overwrites what came with it.
+    constexpr qsizetype kStep = 32;
+    const std::less_equal<const char *> le;
+    const char *first = within.data();
+    const char *last = within.size() >= kStep ? within.data() + within.size() - kStep : nullptr;
     qsizetype total = 0;
-    for (const QByteArrayView &v : cells)
+    bool wide = last != nullptr; // every cell so: a call line's, the usual case
+    for (const QByteArrayView &v : cells) {
         total += v.size();
+        wide &= (v.size() <= kStep) & le(first, v.data()) & le(v.data(), last);
+    }
     // The usual case, a call line's cells: one window of at most 255 bytes,
     // written where the buffer has room for 32 bytes more.
-    constexpr qsizetype kStep = 32;
     if (total <= 255 && keyNumber >= 0 && keyNumber < kTextKey) {
         if (!d->cellsOpen || d->cellsUsed + total + kStep > t.buffers[0].size())
             d->openCells(total + kStep);
         const qsizetype base = d->cellsUsed;
         if (base + total <= qsizetype(std::numeric_limits<quint32>::max())) {
             char *out = t.buffers[0].data() + base;
-            // A cell that lies in `within` with 32 of its bytes is copied in one
-            // step of 32 bytes; the next cell overwrites what came with it.
-            const std::less_equal<const char *> le;
-            const char *last = within.isEmpty() ? nullptr : within.data() + within.size() - kStep;
             Row r;
             r.base = quint32(base);
             r.setKey(keyNumber);
             r.buffer = 0;
             r.colours = rowColour ? t.colours.withRowColour(0, *rowColour) : 0;
             quint8 at = 0;
-            for (int j = 0; j < kCells; ++j) {
-                const QByteArrayView &v = cells[j];
-                const qsizetype size = v.size();
-                if (size > 0) {
-                    if (last && size <= kStep && le(within.data(), v.data()) && le(v.data(), last))
-                        std::memcpy(out + at, v.data(), size_t(kStep));
-                    else
-                        std::memcpy(out + at, v.data(), size_t(size));
+            if (wide) {
+                for (int j = 0; j < kCells; ++j) {
+                    const quint8 size = quint8(cells[j].size());
+                    std::memcpy(out + at, cells[j].data(), size_t(kStep));
+                    r.cell[2 * j] = size == 0 ? 0 : at;
+                    r.cell[2 * j + 1] = size;
+                    at = quint8(at + size);
                 }
-                r.cell[2 * j] = size == 0 ? 0 : at;
-                r.cell[2 * j + 1] = quint8(size);
-                at = quint8(at + size);
+            } else {
+                for (int j = 0; j < kCells; ++j) {
+                    const QByteArrayView &v = cells[j];
+                    const qsizetype size = v.size();
+                    if (size > 0) {
+                        if (last && size <= kStep && le(first, v.data()) && le(v.data(), last))
+                            std::memcpy(out + at, v.data(), size_t(kStep));
+                        else
+                            std::memcpy(out + at, v.data(), size_t(size));
+                    }
+                    r.cell[2 * j] = size == 0 ? 0 : at;
+                    r.cell[2 * j + 1] = quint8(size);
+                    at = quint8(at + size);
+                }
             }
             t.rows.push_back(r, rules);
             d->cellsUsed = base + total;
