@@ -120,6 +120,18 @@ struct RowTable
         constexpr size_t kWorthIt = size_t(16) << 20;
         if (bytes < kWorthIt)
             return;
+        // Ranges that meet are given back in one call (the chunks of a block of
+        // rows): each call makes every core the program ran on drop its view of
+        // the pages.
+        std::sort(ranges.begin(), ranges.end());
+        size_t merged = 0;
+        for (size_t i = 1; i < ranges.size(); ++i) {
+            if (ranges[i].first == ranges[merged].second)
+                ranges[merged].second = ranges[i].second;
+            else
+                ranges[++merged] = ranges[i];
+        }
+        ranges.resize(merged + 1);
         // Four threads give back as much as more do: beyond, they wait for each
         // other in the system.
         const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
