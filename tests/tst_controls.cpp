@@ -647,11 +647,15 @@ void tst_controls::listBatch_roomReserved()
     ListBatch batch;
     batch.ReserveRows(room);
     batch.ReserveCells(qsizetype(rows) * 12);
-    const QColor grey = QBColor(7);
+    // The colour changes now and then in the same variable, as a caller may change it.
+    const QColor grey = QBColor(7), red = QBColor(12);
+    const auto colourOf = [&](int i) { return (i / 5) % 4 == 3 ? red : grey; };
+    QColor colour;
     for (int i = 0; i < rows; ++i) {
         const QByteArray a = QByteArray::number(i), b = QByteArray::number(i * 7);
         const QByteArrayView cells[7] = {a, b, "x", {}, a, "00:01,00", b};
-        QCOMPARE(batch.AddRowCopy(100 + i, cells, quint8(i % 3), i % 3 ? &grey : nullptr), i + 1);
+        colour = colourOf(i);
+        QCOMPARE(batch.AddRowCopy(100 + i, cells, quint8(i % 3), i % 3 ? &colour : nullptr), i + 1);
     }
     ListView list;
     list.AddBatch(1, batch);
@@ -660,7 +664,7 @@ void tst_controls::listBatch_roomReserved()
         const int row = i + 1;
         if (list.SubItemView(row, 0) != QByteArray::number(i) || list.SubItemView(row, 6) != QByteArray::number(i * 7)
             || list.SubItemView(row, 3) != QByteArrayView() || list.RowRules(row) != i % 3
-            || list.IsForeColor(row, 0, grey) != (i % 3 != 0))
+            || list.ForeColor(row) != (i % 3 ? colourOf(i) : QBColor(0)) || list.ForeColor(row, 6) != list.ForeColor(row))
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
     }
     QCOMPARE(list.Key(rows), QStringLiteral("qf%1").arg(100 + rows - 1));

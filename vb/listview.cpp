@@ -25,6 +25,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 struct ListBatch::Data
@@ -43,6 +44,25 @@ struct ListBatch::Data
     bool cellsOpen = false;
     void openCells(qsizetype more);
     void closeCells();
+
+    // The colour set of the last row coloured whole, with the colour as it was
+    // given, byte for byte: an import greys most rows with one colour, and
+    // comparing the bytes is cheaper than comparing colours. Bytes that differ
+    // (padding among them) only send the row the long way.
+    unsigned char rowColourBytes[sizeof(QColor)] = {};
+    quint16 rowColourSet = 0;
+    bool rowColourKnown = false;
+
+    quint16 rowColourSetOf(const QColor &c)
+    {
+        static_assert(std::is_trivially_copyable_v<QColor>);
+        if (rowColourKnown && std::memcmp(rowColourBytes, &c, sizeof(QColor)) == 0)
+            return rowColourSet;
+        rowColourSet = t.colours.withRowColour(0, c);
+        std::memcpy(rowColourBytes, &c, sizeof(QColor));
+        rowColourKnown = true;
+        return rowColourSet;
+    }
 
     void addedKey(qint64 k)
     {
@@ -136,7 +156,7 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
             r.base = quint32(base);
             r.setKey(keyNumber);
             r.buffer = 0;
-            r.colours = rowColour ? t.colours.withRowColour(0, *rowColour) : 0;
+            r.colours = rowColour ? d->rowColourSetOf(*rowColour) : 0;
             quint8 at = 0;
             if (wide) {
                 for (int j = 0; j < kCells; ++j) {
