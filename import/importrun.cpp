@@ -31,6 +31,12 @@ const QString ImportFailureText = QStringLiteral(
     "Es ist ein allgemeiner Fehler aufgetreten. Wahrscheinlich hat die zu importierende Datei ein falsches "
     "Format oder ist beschädigt.");
 
+namespace {
+// Below this the list's own insertion takes no time worth the saving.
+constexpr qint64 kAnnouncedRowsFrom = 50000;
+constexpr qint64 kAnnouncedRowsUpTo = qint64(64) << 20;
+} // namespace
+
 void RunDisplayStep(frmDaten &daten, const std::function<void()> &step)
 {
     try {
@@ -180,6 +186,7 @@ void frmMain::mnuImportTxt_Click()
 
             // The first call line on its own: it gives the automatic period, which
             // every call is then judged against.
+            const qint64 firstCallAt = head.Offset();
             if (!head.Next(line))
                 throw VbError("input past end of file");
             Zeile = line.toByteArray();
@@ -216,6 +223,13 @@ void frmMain::mnuImportTxt_Click()
                     if (!daten) {
                         build();
                         daten->ReserveKeyNumbers(keys);
+                        // The lines of a call list are of one length: the new
+                        // window's list makes ready for about as many rows as the
+                        // file has lines of the first one's, while they are read.
+                        const qint64 lineBytes = std::max<qint64>(1, head.Offset() - firstCallAt);
+                        const qint64 expected = 1 + (file.Size() - head.Offset()) / lineBytes;
+                        if (expected >= kAnnouncedRowsFrom)
+                            daten->lvwGespr->PrepareRows(int(std::min<qint64>(expected, kAnnouncedRowsUpTo)));
                     } else {
                         startEarlier(1);
                         for (Run &run : earlierRuns) {

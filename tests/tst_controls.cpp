@@ -125,6 +125,8 @@ private slots:
     void listBatch_roomReserved_data();
     void listBatch_roomReserved();
     void listView_closingALargeList_keepsWhatOthersHold();
+    void listView_announcedRows_data();
+    void listView_announcedRows();
     void listBatch_copiedFromTheirLine_data();
     void listBatch_copiedFromTheirLine();
     void listView_noSortingNoHeaderClicks();
@@ -668,6 +670,70 @@ void tst_controls::listBatch_roomReserved()
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
     }
     QCOMPARE(list.Key(rows), QStringLiteral("qf%1").arg(100 + rows - 1));
+}
+
+void tst_controls::listView_announcedRows_data()
+{
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("how"); // the rows come as a batch, one by one, or not at all
+    QTest::newRow("as many as announced") << 3000 << 3000 << "batch";
+    QTest::newRow("more") << 3000 << 4500 << "batch";
+    QTest::newRow("fewer") << 3000 << 20 << "batch";
+    QTest::newRow("one row added instead") << 3000 << 1 << "add";
+    QTest::newRow("an empty batch") << 3000 << 0 << "batch";
+    QTest::newRow("a batch that fails") << 3000 << 0 << "fails";
+    QTest::newRow("announced to a list with rows") << 3000 << 5 << "after rows";
+}
+
+// Rows announced before they come leave the list as it would be without: the
+// view, its row header and its scroll range take exactly the rows that come,
+// as in a list that was told nothing.
+void tst_controls::listView_announcedRows()
+{
+    QFETCH(int, announced);
+    QFETCH(int, rows);
+    QFETCH(QString, how);
+    const bool afterRows = how == QLatin1String("after rows");
+    const QByteArray text("row text");
+    const auto fill = [&](ListView &list, bool announce) {
+        list.AddColumns({{QStringLiteral("a"), QStringLiteral("A"), 1200}, {QStringLiteral("b"), QStringLiteral("B"), 1200}});
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        if (afterRows)
+            list.Add(1, QStringLiteral("k0"), QStringLiteral("first"));
+        if (announce)
+            list.PrepareRows(announced);
+        QCOMPARE(list.Count(), afterRows ? 1 : 0);
+        ListBatch batch;
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray n = QByteArray::number(i + 1);
+            const QByteArrayView cells[7] = {n, text, {}, {}, {}, {}, {}};
+            batch.AddRowCopy(100 + i, cells);
+        }
+        if (how == QLatin1String("add"))
+            list.Add(1, QStringLiteral("k1"), QStringLiteral("1"));
+        else if (how == QLatin1String("fails"))
+            QVERIFY_THROWS_EXCEPTION(VbError, list.AddBatch(2, batch));
+        else
+            list.AddBatch(afterRows ? 2 : 1, batch);
+        QCoreApplication::processEvents();
+    };
+    ListView told, untold;
+    fill(told, true);
+    fill(untold, false);
+    const int expected = afterRows ? rows + 1 : rows;
+    QCOMPARE(told.Count(), expected);
+    QCOMPARE(told.model()->rowCount(), expected);
+    QCOMPARE(told.verticalHeader()->count(), expected);
+    QCOMPARE(told.verticalHeader()->length(), untold.verticalHeader()->length());
+    QCOMPARE(told.verticalScrollBar()->maximum(), untold.verticalScrollBar()->maximum());
+    for (int i = 1; i <= expected; i += std::max(1, expected / 50)) {
+        QCOMPARE(told.Text(i), untold.Text(i));
+        QCOMPARE(told.SubItem(i, 1), untold.SubItem(i, 1));
+        QCOMPARE(told.model()->index(i - 1, 0).data().toString(), told.Text(i));
+    }
 }
 
 // A large list gives its pages back as it goes, but not those of a buffer that

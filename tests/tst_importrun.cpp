@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +140,8 @@ private slots:
     void failureKeepsValuesReached();
     void badInput_data();
     void badInput();
+    void largeFileIntoNewWindow_data();
+    void largeFileIntoNewWindow();
 
 private:
     std::unique_ptr<QfTest::ImportSession> session;
@@ -771,3 +774,46 @@ void tst_importrun::badInput()
 
 QF_TEST_MAIN(tst_importrun)
 #include "tst_importrun.moc"
+
+void tst_importrun::largeFileIntoNewWindow_data()
+{
+    QTest::addColumn<int>("calls");     // before the empty line, if any
+    QTest::addColumn<int>("after");     // calls after an empty line
+    QTest::addColumn<int>("firstLonger"); // blanks after the first call's fields
+    QTest::newRow("lines of one length") << 60000 << 0 << 0;
+    QTest::newRow("an empty line ends the calls early") << 60000 << 30000 << 0;
+    QTest::newRow("the first line longer than the others") << 60000 << 0 << 100;
+}
+
+// A large file into a new window: the list, its view and the totals hold the
+// calls of the file, however far the length of its first line misleads.
+void tst_importrun::largeFileIntoNewWindow()
+{
+    QFETCH(int, calls);
+    QFETCH(int, after);
+    QFETCH(int, firstLonger);
+    QByteArray content = kHeader;
+    int minutes = 0;
+    for (int i = 1; i <= calls; ++i) {
+        QByteArray line = minutesCall(i, i % 7 == 0 ? 1 : 0);
+        minutes += i % 7 == 0 ? 1 : 0;
+        if (i == 1)
+            line.insert(line.size() - 2, QByteArray(firstLonger, ' '));
+        content += line;
+    }
+    if (after > 0) {
+        content += "\r\n";
+        for (int i = 1; i <= after; ++i)
+            content += minutesCall(calls + i, 1);
+    }
+    frmMain main;
+    rulesOff(main);
+    quickImport(main, *person, writeFile(*dir, QStringLiteral("large.txt"), content));
+    QVERIFY(main.DatenExists());
+    ListView *list = main.Daten()->lvwGespr;
+    QCOMPARE(list->Count(), calls);
+    QCOMPARE(list->model()->rowCount(), calls);
+    QCOMPARE(list->verticalHeader()->count(), calls);
+    QCOMPARE(list->Text(calls), QString::number(calls));
+    QCOMPARE(main.ZeitSumme, qint16(minutes));
+}

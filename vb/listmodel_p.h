@@ -30,10 +30,13 @@ public:
     QStringList columnKeys;
     mutable QByteArray scratch; // the encoded text of a cell set as text
     ListView::RowDescriber describe;
+    // Rows announced to the view before they come, empty meanwhile: only while
+    // the list has no rows (ListView::PrepareRows).
+    int announced = 0;
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : t.rows.size();
+        return parent.isValid() ? 0 : (announced > 0 ? announced : t.rows.size());
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -97,6 +100,8 @@ public:
     using QAbstractTableModel::beginInsertRows;
     using QAbstractTableModel::endInsertColumns;
     using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::endRemoveRows;
     using QAbstractTableModel::beginResetModel;
     using QAbstractTableModel::endResetModel;
 };

@@ -458,8 +458,29 @@ QString ListView::ColumnKey(int column) const
     return m_model->columnKeys.value(column - 1);
 }
 
+void ListView::PrepareRows(int rows)
+{
+    if (rows <= 0 || Count() > 0 || m_model->announced > 0)
+        return;
+    m_model->beginResetModel();
+    m_model->announced = rows;
+    m_model->endResetModel();
+    // The header's section positions too, which it would work out at the first layout.
+    verticalHeader()->sectionPosition(rows - 1);
+}
+
+void ListView::withdrawAnnouncedRows()
+{
+    if (m_model->announced == 0)
+        return;
+    m_model->beginResetModel();
+    m_model->announced = 0;
+    m_model->endResetModel();
+}
+
 void ListView::Add(int index, const QString &key, const QString &text)
 {
+    withdrawAnnouncedRows();
     if (index < 1 || index > Count() + 1)
         outOfBounds();
     qint64 k = numericKey(key);
@@ -486,6 +507,18 @@ void ListView::AddBatch(int index, ListBatch &batch)
 
 void ListView::AddBatches(int index, ListBatch *const *batches, int count)
 {
+    // Rows announced are taken back if these do not come: the list fails, or
+    // gets none.
+    struct Withdraw
+    {
+        ListView *view;
+        bool keep = false;
+        ~Withdraw()
+        {
+            if (!keep)
+                view->withdrawAnnouncedRows();
+        }
+    } withdraw{this};
     if (index < 1 || index > Count() + 1)
         outOfBounds();
     RowTable &to = m_model->t;
@@ -723,6 +756,36 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         }
         vertical = verticalScrollBar()->value();
         horizontal = horizontalScrollBar()->value();
+    }
+    // Into a list whose rows were announced, the view has its rows already:
+    // those missing are inserted, those too many removed, and the others
+    // change from empty to filled.
+    const int announced = m_model->announced;
+    if (announced > 0) {
+        withdraw.keep = true;
+        int at = 0;
+        for (Join &j : joins) {
+            const int rows = j.from->rows.size();
+            to.rows.splice(at, j.from->rows);
+            at += rows;
+            j.data->oneRun = true;
+        }
+        if (n > announced) {
+            m_model->beginInsertRows({}, announced, n - 1);
+            m_model->announced = 0;
+            m_model->endInsertRows();
+        } else if (n < announced) {
+            m_model->beginRemoveRows({}, n, announced - 1);
+            m_model->announced = 0;
+            m_model->endRemoveRows();
+        } else {
+            m_model->announced = 0;
+        }
+        const int filled = std::min(n, announced);
+        if (m_model->columnCount() > 0)
+            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(filled - 1, m_model->columnCount() - 1));
+        layOutAfterBatch();
+        return;
     }
     if (asNewSet)
         m_model->beginResetModel();
