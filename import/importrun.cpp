@@ -220,17 +220,21 @@ void frmMain::mnuImportTxt_Click()
                 // window anyway.
                 {
                     CallReading reading(file, head.Offset(), setup);
-                    if (!daten) {
-                        build();
-                        daten->ReserveKeyNumbers(keys);
-                        // The lines of a call list are of one length: the new
-                        // window's list makes ready for about as many rows as the
-                        // file has lines of the first one's, while they are read.
+                    // The lines of a call list are of one length: the window's
+                    // list makes ready for about as many rows as the file has
+                    // lines of the first one's, while they are read.
+                    const auto prepareRows = [&] {
                         const qint64 lineBytes = std::max<qint64>(1, head.Offset() - firstCallAt);
                         const qint64 expected = 1 + (file.Size() - head.Offset()) / lineBytes;
                         if (expected >= kAnnouncedRowsFrom)
-                            daten->lvwGespr->PrepareRows(int(std::min<qint64>(expected, kAnnouncedRowsUpTo)));
+                            daten->lvwGespr->PrepareRows(1, int(std::min<qint64>(expected, kAnnouncedRowsUpTo)));
+                    };
+                    if (!daten) {
+                        build();
+                        daten->ReserveKeyNumbers(keys);
+                        prepareRows();
                     } else {
+                        prepareRows();
                         startEarlier(1);
                         for (Run &run : earlierRuns) {
                             if (!reading.HelpersHaveWorkLeft())

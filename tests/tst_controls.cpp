@@ -674,61 +674,91 @@ void tst_controls::listBatch_roomReserved()
 
 void tst_controls::listView_announcedRows_data()
 {
+    QTest::addColumn<int>("earlier"); // rows in the list before, the 30th current and selected, scrolled to the 20th
+    QTest::addColumn<int>("at");      // where the rows are announced and come
     QTest::addColumn<int>("announced");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<QString>("how"); // the rows come as a batch, one by one, or not at all
-    QTest::newRow("as many as announced") << 3000 << 3000 << "batch";
-    QTest::newRow("more") << 3000 << 4500 << "batch";
-    QTest::newRow("fewer") << 3000 << 20 << "batch";
-    QTest::newRow("one row added instead") << 3000 << 1 << "add";
-    QTest::newRow("an empty batch") << 3000 << 0 << "batch";
-    QTest::newRow("a batch that fails") << 3000 << 0 << "fails";
-    QTest::newRow("announced to a list with rows") << 3000 << 5 << "after rows";
+    QTest::addColumn<QString>("how"); // the rows come as a batch, one row instead, or a batch that fails
+    QTest::newRow("as many as announced") << 0 << 1 << 3000 << 3000 << "batch";
+    QTest::newRow("more") << 0 << 1 << 3000 << 4500 << "batch";
+    QTest::newRow("fewer") << 0 << 1 << 3000 << 20 << "batch";
+    QTest::newRow("one row added instead") << 0 << 1 << 3000 << 1 << "add";
+    QTest::newRow("an empty batch") << 0 << 1 << 3000 << 0 << "batch";
+    QTest::newRow("a batch that fails") << 0 << 1 << 3000 << 0 << "fails";
+    QTest::newRow("ahead of rows") << 2000 << 1 << 3000 << 3000 << "batch";
+    QTest::newRow("ahead of rows, more") << 2000 << 1 << 3000 << 3500 << "batch";
+    QTest::newRow("ahead of rows, fewer") << 2000 << 1 << 3000 << 2500 << "batch";
+    QTest::newRow("amid rows") << 2000 << 25 << 3000 << 2800 << "batch";
+    QTest::newRow("after rows") << 2000 << 2001 << 3000 << 3000 << "batch";
+    QTest::newRow("ahead of rows, one row added instead") << 2000 << 1 << 3000 << 1 << "add";
+    QTest::newRow("ahead of rows, a batch that fails") << 2000 << 1 << 3000 << 0 << "fails";
+    QTest::newRow("come elsewhere") << 2000 << 1 << 3000 << 3000 << "elsewhere";
+    QTest::newRow("fewer than the list has: not announced") << 2000 << 1 << 1000 << 1000 << "batch";
 }
 
 // Rows announced before they come leave the list as it would be without: the
-// view, its row header and its scroll range take exactly the rows that come,
-// as in a list that was told nothing.
+// view, its row header, its scroll range and position, the current row and the
+// selection are those of a list that was told nothing.
 void tst_controls::listView_announcedRows()
 {
+    QFETCH(int, earlier);
+    QFETCH(int, at);
     QFETCH(int, announced);
     QFETCH(int, rows);
     QFETCH(QString, how);
-    const bool afterRows = how == QLatin1String("after rows");
     const QByteArray text("row text");
+    const auto batchOf = [&](ListBatch &batch, int count, qint64 firstKey) {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = QByteArray::number(firstKey + i);
+            const QByteArrayView cells[7] = {n, text, {}, {}, {}, {}, {}};
+            batch.AddRowCopy(firstKey + i, cells);
+        }
+    };
     const auto fill = [&](ListView &list, bool announce) {
         list.AddColumns({{QStringLiteral("a"), QStringLiteral("A"), 1200}, {QStringLiteral("b"), QStringLiteral("B"), 1200}});
         list.resize(300, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        if (afterRows)
-            list.Add(1, QStringLiteral("k0"), QStringLiteral("first"));
-        if (announce)
-            list.PrepareRows(announced);
-        QCOMPARE(list.Count(), afterRows ? 1 : 0);
-        ListBatch batch;
-        for (int i = 0; i < rows; ++i) {
-            const QByteArray n = QByteArray::number(i + 1);
-            const QByteArrayView cells[7] = {n, text, {}, {}, {}, {}, {}};
-            batch.AddRowCopy(100 + i, cells);
+        if (earlier > 0) {
+            ListBatch first;
+            batchOf(first, earlier, 1);
+            list.AddBatch(1, first);
+            QCoreApplication::processEvents();
+            list.setCurrentIndex(list.model()->index(29, 1));
+            list.verticalScrollBar()->setValue(19);
         }
+        if (announce)
+            list.PrepareRows(at, announced);
+        QCOMPARE(list.Count(), earlier);
+        ListBatch batch;
+        batchOf(batch, rows, 100000);
         if (how == QLatin1String("add"))
-            list.Add(1, QStringLiteral("k1"), QStringLiteral("1"));
+            list.Add(at, QStringLiteral("k1"), QStringLiteral("1"));
         else if (how == QLatin1String("fails"))
-            QVERIFY_THROWS_EXCEPTION(VbError, list.AddBatch(2, batch));
+            QVERIFY_THROWS_EXCEPTION(VbError, list.AddBatch(earlier + 2, batch));
+        else if (how == QLatin1String("elsewhere"))
+            list.AddBatch(earlier + 1, batch);
         else
-            list.AddBatch(afterRows ? 2 : 1, batch);
+            list.AddBatch(at, batch);
         QCoreApplication::processEvents();
     };
     ListView told, untold;
     fill(told, true);
     fill(untold, false);
-    const int expected = afterRows ? rows + 1 : rows;
-    QCOMPARE(told.Count(), expected);
+    const int expected = told.Count();
+    QCOMPARE(untold.Count(), expected);
     QCOMPARE(told.model()->rowCount(), expected);
     QCOMPARE(told.verticalHeader()->count(), expected);
     QCOMPARE(told.verticalHeader()->length(), untold.verticalHeader()->length());
     QCOMPARE(told.verticalScrollBar()->maximum(), untold.verticalScrollBar()->maximum());
+    QCOMPARE(told.verticalScrollBar()->value(), untold.verticalScrollBar()->value());
+    const auto place = [](const ListView &list) {
+        QList<int> p{list.currentIndex().row(), list.currentIndex().column()};
+        for (const QItemSelectionRange &r : list.selectionModel()->selection())
+            p << r.top() << r.bottom() << r.left() << r.right();
+        return p;
+    };
+    QCOMPARE(place(told), place(untold));
     for (int i = 1; i <= expected; i += std::max(1, expected / 50)) {
         QCOMPARE(told.Text(i), untold.Text(i));
         QCOMPARE(told.SubItem(i, 1), untold.SubItem(i, 1));

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <vector>
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
@@ -30,13 +32,26 @@ public:
     QStringList columnKeys;
     mutable QByteArray scratch; // the encoded text of a cell set as text
     ListView::RowDescriber describe;
-    // Rows announced to the view before they come, empty meanwhile: only while
-    // the list has no rows (ListView::PrepareRows).
+    // Rows announced to the view before they come, empty meanwhile, at view
+    // rows announcedAt, announcedAt + 1, ... (ListView::PrepareRows); the
+    // list's rows from announcedAt on follow them in the view.
     int announced = 0;
+    int announcedAt = 0;
+    // Where the view stood when rows were announced to a list that had rows.
+    struct Place
+    {
+        int current = -1, currentColumn = 0;
+        struct Range
+        {
+            int top, bottom, left, right;
+        };
+        std::vector<Range> selected;
+        int vertical = 0, horizontal = 0;
+    } placeBeforeAnnouncement;
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : (announced > 0 ? announced : t.rows.size());
+        return parent.isValid() ? 0 : t.rows.size() + announced;
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -44,15 +59,23 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.column() >= kCells || index.row() >= t.rows.size())
+        if (!index.isValid() || index.column() >= kCells)
             return {};
-        const Row &r = t.rows.at(index.row());
+        int row = index.row();
+        if (announced > 0 && row >= announcedAt) {
+            if (row < announcedAt + announced)
+                return {}; // not come yet
+            row -= announced;
+        }
+        if (row >= t.rows.size())
+            return {};
+        const Row &r = t.rows.at(row);
         if (role == Qt::DisplayRole)
             return t.text(r, index.column());
         if (role == Qt::ForegroundRole)
             return t.colours.colour(r.colours, index.column());
         if ((role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) && describe) {
-            const QString text = describe(index.row() + 1);
+            const QString text = describe(row + 1);
             return text.isEmpty() ? QVariant() : QVariant(text);
         }
         return {};

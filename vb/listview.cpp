@@ -458,15 +458,19 @@ QString ListView::ColumnKey(int column) const
     return m_model->columnKeys.value(column - 1);
 }
 
-void ListView::PrepareRows(int rows)
+void ListView::PrepareRows(int index, int rows)
 {
-    if (rows <= 0 || Count() > 0 || m_model->announced > 0)
+    const int before = Count();
+    if (rows <= 0 || rows < before || index < 1 || index > before + 1 || m_model->announced > 0)
         return;
+    if (before > 0)
+        keepPlace();
     m_model->beginResetModel();
     m_model->announced = rows;
+    m_model->announcedAt = index - 1;
     m_model->endResetModel();
     // The header's section positions too, which it would work out at the first layout.
-    verticalHeader()->sectionPosition(rows - 1);
+    verticalHeader()->sectionPosition(before + rows - 1);
 }
 
 void ListView::withdrawAnnouncedRows()
@@ -476,6 +480,56 @@ void ListView::withdrawAnnouncedRows()
     m_model->beginResetModel();
     m_model->announced = 0;
     m_model->endResetModel();
+    if (Count() > 0)
+        restorePlace(0, 0);
+}
+
+// The current cell, the selection and the scroll position, kept across a reset
+// of the view.
+void ListView::keepPlace()
+{
+    ListModel::Place &p = m_model->placeBeforeAnnouncement;
+    p = ListModel::Place();
+    const QModelIndex c = currentIndex();
+    if (c.isValid()) {
+        p.current = c.row();
+        p.currentColumn = c.column();
+    }
+    if (QItemSelectionModel *s = selectionModel()) {
+        for (const QItemSelectionRange &r : s->selection())
+            p.selected.push_back(ListModel::Place::Range{r.top(), r.bottom(), r.left(), r.right()});
+    }
+    p.vertical = verticalScrollBar()->value();
+    p.horizontal = horizontalScrollBar()->value();
+}
+
+// The place kept, with n rows come at row `first` (0-based): the current row
+// and the selection move with their rows, as with an insertion.
+void ListView::restorePlace(int first, int n)
+{
+    const ListModel::Place &p = m_model->placeBeforeAnnouncement;
+    const auto moved = [&](int row) { return row >= first ? row + n : row; };
+    if (QItemSelectionModel *s = selectionModel()) {
+        if (p.current >= 0)
+            s->setCurrentIndex(m_model->index(moved(p.current), p.currentColumn), QItemSelectionModel::NoUpdate);
+        // A selected run the new rows go into is split around them.
+        QItemSelection again;
+        const auto add = [&](int top, int bottom, const ListModel::Place::Range &r) {
+            again.select(m_model->index(top, r.left), m_model->index(bottom, r.right));
+        };
+        for (const ListModel::Place::Range &r : p.selected) {
+            if (n > 0 && r.top < first && r.bottom >= first) {
+                add(r.top, first - 1, r);
+                add(first + n, r.bottom + n, r);
+            } else {
+                add(moved(r.top), moved(r.bottom), r);
+            }
+        }
+        if (!again.isEmpty())
+            s->select(again, QItemSelectionModel::Select);
+    }
+    verticalScrollBar()->setValue(p.vertical);
+    horizontalScrollBar()->setValue(p.horizontal);
 }
 
 void ListView::Add(int index, const QString &key, const QString &text)
@@ -730,40 +784,15 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             renumber(b);
     }
 
-    // Into an empty list, or as many rows as it has or more, the rows come as a
-    // new set of rows: the hidden row header then builds its sections in one
-    // pass, in half the time it takes to insert them. The columns keep their
-    // widths; the current row and the selection move with their rows and the
-    // view stays where it was scrolled to, as with an insertion.
     const int before = to.rows.size();
-    const bool asNewSet = n >= before;
-    int current = -1, currentColumn = 0;
-    struct Range
-    {
-        int top, bottom, left, right;
-    };
-    std::vector<Range> selected;
-    int vertical = 0, horizontal = 0;
-    if (asNewSet && before > 0) {
-        const QModelIndex c = currentIndex();
-        if (c.isValid()) {
-            current = c.row();
-            currentColumn = c.column();
-        }
-        if (QItemSelectionModel *s = selectionModel()) {
-            for (const QItemSelectionRange &r : s->selection())
-                selected.push_back(Range{r.top(), r.bottom(), r.left(), r.right()});
-        }
-        vertical = verticalScrollBar()->value();
-        horizontal = horizontalScrollBar()->value();
-    }
-    // Into a list whose rows were announced, the view has its rows already:
-    // those missing are inserted, those too many removed, and the others
-    // change from empty to filled.
+    // Into a list whose rows were announced at this place, the view has its
+    // rows already: those missing are inserted, those too many removed, and
+    // the others change from empty to filled.
     const int announced = m_model->announced;
-    if (announced > 0) {
+    const int announcedAt = m_model->announcedAt;
+    if (announced > 0 && announcedAt == index - 1) {
         withdraw.keep = true;
-        int at = 0;
+        int at = announcedAt;
         for (Join &j : joins) {
             const int rows = j.from->rows.size();
             to.rows.splice(at, j.from->rows);
@@ -771,11 +800,11 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             j.data->oneRun = true;
         }
         if (n > announced) {
-            m_model->beginInsertRows({}, announced, n - 1);
+            m_model->beginInsertRows({}, announcedAt + announced, announcedAt + n - 1);
             m_model->announced = 0;
             m_model->endInsertRows();
         } else if (n < announced) {
-            m_model->beginRemoveRows({}, n, announced - 1);
+            m_model->beginRemoveRows({}, announcedAt + n, announcedAt + announced - 1);
             m_model->announced = 0;
             m_model->endRemoveRows();
         } else {
@@ -783,10 +812,23 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         }
         const int filled = std::min(n, announced);
         if (m_model->columnCount() > 0)
-            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(filled - 1, m_model->columnCount() - 1));
+            emit m_model->dataChanged(m_model->index(announcedAt, 0),
+                                      m_model->index(announcedAt + filled - 1, m_model->columnCount() - 1));
         layOutAfterBatch();
+        if (before > 0)
+            restorePlace(announcedAt, n);
         return;
     }
+    withdrawAnnouncedRows(); // announced elsewhere: taken back first
+
+    // Into an empty list, or as many rows as it has or more, the rows come as a
+    // new set of rows: the hidden row header then builds its sections in one
+    // pass, in half the time it takes to insert them. The columns keep their
+    // widths; the current row and the selection move with their rows and the
+    // view stays where it was scrolled to, as with an insertion.
+    const bool asNewSet = n >= before;
+    if (asNewSet && before > 0)
+        keepPlace();
     if (asNewSet)
         m_model->beginResetModel();
     else
@@ -805,31 +847,8 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     }
     m_model->endResetModel();
     layOutAfterBatch();
-    if (before > 0) {
-        const int first = index - 1; // the first new row
-        const auto moved = [&](int row) { return row >= first ? row + n : row; };
-        if (QItemSelectionModel *s = selectionModel()) {
-            if (current >= 0)
-                s->setCurrentIndex(m_model->index(moved(current), currentColumn), QItemSelectionModel::NoUpdate);
-            // A selected run the new rows go into is split around them, as for an insertion.
-            QItemSelection again;
-            const auto add = [&](int top, int bottom, const Range &r) {
-                again.select(m_model->index(top, r.left), m_model->index(bottom, r.right));
-            };
-            for (const Range &r : selected) {
-                if (r.top < first && r.bottom >= first) {
-                    add(r.top, first - 1, r);
-                    add(first + n, r.bottom + n, r);
-                } else {
-                    add(moved(r.top), moved(r.bottom), r);
-                }
-            }
-            if (!again.isEmpty())
-                s->select(again, QItemSelectionModel::Select);
-        }
-        verticalScrollBar()->setValue(vertical);
-        horizontalScrollBar()->setValue(horizontal);
-    }
+    if (before > 0)
+        restorePlace(index - 1, n);
 }
 
 // The view lays itself out, and shows or hides its scroll bars, only after
@@ -867,6 +886,7 @@ QString ListView::SubItem(int index, int j) const
 
 void ListView::SetSubItem(int index, int j, const QString &text)
 {
+    withdrawAnnouncedRows(); // the view's rows are the list's again
     if (j < 1 || j > 6)
         outOfBounds();
     Row &r = m_model->row(index);
@@ -892,6 +912,7 @@ QByteArray ListView::SubItemBytes(int index, int j) const
 
 void ListView::SetForeColor(int index, int j, const QColor &c)
 {
+    withdrawAnnouncedRows(); // the view's rows are the list's again
     checkCell(j);
     Row &r = m_model->row(index);
     const quint16 set = m_model->t.colours.withColour(r.colours, j, c);

@@ -110,12 +110,13 @@ public:
     // The rows of several batches, one after the other, in one insertion: the
     // view takes them in one step, however many there are.
     void AddBatches(int index, ListBatch *const *batches, int count);
-    // An empty list about to get about `rows` rows in one step: the view makes
-    // its hidden row header ready for them now, while the rows are still being
-    // made (a few milliseconds a million rows, which the step then saves).
-    // Until they come the view has that many empty rows; Count() stays 0, and
-    // anything else that adds rows first takes the announcement back.
-    void PrepareRows(int rows);
+    // A list about to get about `rows` rows in one step at position index, at
+    // least as many as it has: the view makes its hidden row header ready for
+    // them now, while the rows are still being made (a few milliseconds a
+    // million rows, which the step then saves). Until they come the view shows
+    // that many empty rows there; Count() and the list's rows stay as they
+    // are, and anything else that adds rows first takes the announcement back.
+    void PrepareRows(int index, int rows);
 
     int Count() const;
     QString Key(int index) const;
@@ -163,6 +164,8 @@ private:
     void updateRowHeight();
     void layOutAfterBatch();
     void withdrawAnnouncedRows();
+    void keepPlace();
+    void restorePlace(int first, int n);
     void columnWidthChanged(int column);
     ListModel *m_model;
     bool m_addingColumns = false;
