@@ -37,7 +37,8 @@ public:
     // list's rows from announcedAt on follow them in the view.
     int announced = 0;
     int announcedAt = 0;
-    // Where the view stood when rows were announced to a list that had rows.
+    // Where the view stood before a reset that keeps its place: rows announced
+    // to a list that had rows, or a new set of rows into it.
     struct Place
     {
         int current = -1, currentColumn = 0;
@@ -47,7 +48,7 @@ public:
         };
         std::vector<Range> selected;
         int vertical = 0, horizontal = 0;
-    } placeBeforeAnnouncement;
+    } keptPlace;
 
     int rowCount(const QModelIndex &parent = {}) const override
     {

@@ -132,14 +132,15 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
     RowTable &t = d->t;
     if (!d->ownsCells)
         throw VbError("the batch's cells are not its own");
-    // A cell that lies in `within` with 32 of its bytes after its start is
-    // copied in one step of 32 bytes; the next cell overwrites what came with it.
+    // When every cell lies in `within` with 32 of its bytes after its start,
+    // each is copied in one step of 32 bytes; the next cell overwrites what
+    // came with it.
     constexpr qsizetype kStep = 32;
     const std::less_equal<const char *> le;
     const char *first = within.data();
     const char *last = within.size() >= kStep ? within.data() + within.size() - kStep : nullptr;
     qsizetype total = 0;
-    bool wide = last != nullptr; // every cell so: a call line's, the usual case
+    bool wide = last != nullptr; // a call line's cells, the usual case
     for (const QByteArrayView &v : cells) {
         total += v.size();
         wide &= (v.size() <= kStep) & le(first, v.data()) & le(v.data(), last);
@@ -170,12 +171,8 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
                 for (int j = 0; j < kCells; ++j) {
                     const QByteArrayView &v = cells[j];
                     const qsizetype size = v.size();
-                    if (size > 0) {
-                        if (last && size <= kStep && le(first, v.data()) && le(v.data(), last))
-                            std::memcpy(out + at, v.data(), size_t(kStep));
-                        else
-                            std::memcpy(out + at, v.data(), size_t(size));
-                    }
+                    if (size > 0)
+                        std::memcpy(out + at, v.data(), size_t(size));
                     r.cell[2 * j] = size == 0 ? 0 : at;
                     r.cell[2 * j + 1] = quint8(size);
                     at = quint8(at + size);
@@ -488,7 +485,7 @@ void ListView::withdrawAnnouncedRows()
 // of the view.
 void ListView::keepPlace()
 {
-    ListModel::Place &p = m_model->placeBeforeAnnouncement;
+    ListModel::Place &p = m_model->keptPlace;
     p = ListModel::Place();
     const QModelIndex c = currentIndex();
     if (c.isValid()) {
@@ -507,7 +504,7 @@ void ListView::keepPlace()
 // and the selection move with their rows, as with an insertion.
 void ListView::restorePlace(int first, int n)
 {
-    const ListModel::Place &p = m_model->placeBeforeAnnouncement;
+    const ListModel::Place &p = m_model->keptPlace;
     const auto moved = [&](int row) { return row >= first ? row + n : row; };
     if (QItemSelectionModel *s = selectionModel()) {
         if (p.current >= 0)
@@ -785,6 +782,15 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     }
 
     const int before = to.rows.size();
+    // The batches' rows, one after the other, into the list's from row `at` on.
+    const auto spliceAt = [&](int at) {
+        for (Join &j : joins) {
+            const int rows = j.from->rows.size();
+            to.rows.splice(at, j.from->rows);
+            at += rows;
+            j.data->oneRun = true;
+        }
+    };
     // Into a list whose rows were announced at this place, the view has its
     // rows already: those missing are inserted, those too many removed, and
     // the others change from empty to filled.
@@ -792,13 +798,7 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     const int announcedAt = m_model->announcedAt;
     if (announced > 0 && announcedAt == index - 1) {
         withdraw.keep = true;
-        int at = announcedAt;
-        for (Join &j : joins) {
-            const int rows = j.from->rows.size();
-            to.rows.splice(at, j.from->rows);
-            at += rows;
-            j.data->oneRun = true;
-        }
+        spliceAt(announcedAt);
         if (n > announced) {
             m_model->beginInsertRows({}, announcedAt + announced, announcedAt + n - 1);
             m_model->announced = 0;
@@ -833,13 +833,7 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         m_model->beginResetModel();
     else
         m_model->beginInsertRows({}, index - 1, index - 1 + n - 1);
-    int at = index - 1;
-    for (Join &j : joins) {
-        const int rows = j.from->rows.size();
-        to.rows.splice(at, j.from->rows);
-        at += rows;
-        j.data->oneRun = true;
-    }
+    spliceAt(index - 1);
     if (!asNewSet) {
         m_model->endInsertRows();
         layOutAfterBatch();

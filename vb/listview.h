@@ -47,8 +47,8 @@ public:
     // colour of all its cells at once (SetRowRules, SetRowForeColor).
     // ReserveCells makes room for that many bytes of cells at once; memory is
     // taken only as the cells are written. `within`, when given, is memory
-    // that may be read, some of the cells in it (the line they were cut from):
-    // those are then copied in one wide step each.
+    // that may be read (the line the cells were cut from): when it holds every
+    // cell, each is copied in one wide step.
     int AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules = 0,
                    const QColor *rowColour = nullptr, QByteArrayView within = {});
     void ReserveCells(qsizetype bytes);
