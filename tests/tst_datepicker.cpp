@@ -126,6 +126,7 @@ private slots:
     void typed_secondSeparatorMovesOn();
     void typed_shiftedSeparator();
     void typed_backspaceRetypesThePart();
+    void typed_thenStepped_staysInRange();
 
     void calendarKeys_data();
     void calendarKeys();
@@ -270,6 +271,24 @@ void tst_datepicker::typed_backspaceRetypesThePart()
     QTest::keyClicks(&picker, QStringLiteral("1.2004"));
     QTest::keyClick(&picker, Qt::Key_Return);
     QCOMPARE(picker.Value(), QDate(2004, 1, 15));
+}
+
+// A step while a date is typed starts from the date typed and keeps the earliest date.
+void tst_datepicker::typed_thenStepped_staysInRange()
+{
+    VbDatePicker picker;
+    picker.SetValue(QDate(2004, 11, 14));
+    picker.SetMinDate(QDate(2004, 10, 15));
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    typeDate(&picker, QStringLiteral("05.01"), QDateTimeEdit::DaySection, false); // on the way to 05.01.2005
+    picker.stepBy(-1);
+    QVERIFY(picker.Value() >= QDate(2004, 10, 15));
+    QCOMPARE(picker.minimumDate(), QDate(2004, 10, 15));
+    typeDate(&picker, QStringLiteral("16"), QDateTimeEdit::DaySection, false);
+    picker.setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(&picker, Qt::Key_Down);
+    QCOMPARE(picker.Value().day(), 15);
 }
 
 void tst_datepicker::calendarKeys_data()

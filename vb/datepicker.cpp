@@ -177,6 +177,13 @@ void VbDatePicker::keyPressEvent(QKeyEvent *event)
     restoreTypedDay();
 }
 
+void VbDatePicker::stepBy(int steps)
+{
+    // The arrows, the wheel and the context menu step from the date typed, within the range.
+    endTyping();
+    QDateEdit::stepBy(steps);
+}
+
 void VbDatePicker::focusOutEvent(QFocusEvent *event)
 {
     endTyping();

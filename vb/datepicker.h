@@ -29,6 +29,8 @@ public:
     // Opens the drop-down calendar, as a click on the picker's arrow does.
     void ShowCalendar();
 
+    void stepBy(int steps) override;
+
 signals:
     void Change();
 
