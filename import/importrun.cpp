@@ -335,6 +335,6 @@ void frmMain::mnuImportTxt_Click()
     display([&] { d.barMinuten->SetValue(ZeitSumme); });
     d.ShowTimeline(Von, Bis, display);
     display([&] { d.lblMax->setText(Int16ToText(quotafon)); });
-    ShowProjection(d, ZeitSumme, quotafon);
+    ShowProjection(d, quotafon);
     flOpen = vbTrue;
 }

@@ -24,6 +24,16 @@
 #include <algorithm>
 #include <memory>
 
+struct DatenExtras::Count
+{
+    QDate Von;
+    QDate Bis;
+    int Rows = -1;
+    int Next = 1;
+    DayMinutes Days;
+    int Unreadable = 0;
+};
+
 DatenExtras::DatenExtras(frmDaten &daten, frmMain &main)
     : QObject(&daten)
     , m_daten(daten)
@@ -31,6 +41,9 @@ DatenExtras::DatenExtras(frmDaten &daten, frmMain &main)
     , m_list(daten.lvwGespr)
     , m_summe(daten.lblSumme)
     , m_remaining(daten.lblRemaining)
+    , m_descSumme(daten.descSumme)
+    , m_descRemaining(daten.descRemaining)
+    , m_count(std::make_unique<Count>())
 {
     ListView *list = daten.lvwGespr;
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -50,16 +63,24 @@ DatenExtras::DatenExtras(frmDaten &daten, frmMain &main)
     connect(mnuAlleKopieren, &QAction::triggered, this, &DatenExtras::mnuAlleKopieren_Click);
     connect(mnuVerlauf, &QAction::triggered, this, &DatenExtras::mnuVerlauf_Click);
 
-    daten.lblSumme->installEventFilter(this);
-    daten.lblRemaining->installEventFilter(this);
+    for (QLabel *label : {daten.descSumme, daten.lblSumme, daten.descRemaining, daten.lblRemaining})
+        label->installEventFilter(this);
     m_midnight.setSingleShot(true);
     connect(&m_midnight, &QTimer::timeout, this, [this] {
         RefreshProjection();
         armMidnight();
     });
+    connect(&m_slices, &QTimer::timeout, this, &DatenExtras::countSlice);
+    // The window's caption names its period: a new period ("&Neu") is counted afresh.
+    connect(&daten, &QWidget::windowTitleChanged, this, [this] {
+        if (m_known)
+            m_slices.start(0);
+    });
 
     AcceptFileDrops(&daten, main);
 }
+
+DatenExtras::~DatenExtras() = default;
 
 void DatenExtras::lvwGespr_ContextMenu(const QPoint &pos)
 {
@@ -99,7 +120,9 @@ void DatenExtras::mnuVerlauf_Click()
     data.Today = Today();
     // The allowance the window shows once an import has counted, else the tariff's.
     data.Allowance = m_known ? m_allowance : m_main.quotafon;
-    data.Days = MinutesPerDay(CountedCalls(*m_daten.lvwGespr, &data.Unreadable), data.Von, data.Bis);
+    const Count &count = counted();
+    data.Days = count.Days;
+    data.Unreadable = count.Unreadable;
     const std::unique_ptr<QDialog> dlg(MakeVerlaufDialog(data, &m_main));
     if (!dlg) {
         MsgBox(QStringLiteral("Der Verlauf kann nicht angezeigt werden: seine Bibliothek fehlt."), 16,
@@ -109,12 +132,11 @@ void DatenExtras::mnuVerlauf_Click()
     ShowModal(dlg.get(), &m_main);
 }
 
-void DatenExtras::SetFigures(qint64 minutes, qint64 allowance)
+void DatenExtras::SetFigures(qint64 allowance)
 {
     m_known = true;
-    m_minutes = minutes;
     m_allowance = allowance;
-    RefreshProjection();
+    recount();
     armMidnight();
 }
 
@@ -122,11 +144,61 @@ void DatenExtras::RefreshProjection()
 {
     if (!m_known)
         return;
-    const QString text = ProjectionText(m_minutes, m_allowance, m_main.Von, m_main.Bis, Today());
-    for (QLabel *label : {m_daten.lblSumme, m_daten.lblRemaining}) {
+    counted();
+    applyProjection(); // today may have moved on since the count
+}
+
+void DatenExtras::applyProjection()
+{
+    const QString text = ProjectionText(m_count->Days, m_allowance, m_count->Von, m_count->Bis, Today());
+    for (QLabel *label : {m_daten.descSumme, m_daten.lblSumme, m_daten.descRemaining, m_daten.lblRemaining}) {
         label->setToolTip(text);
         label->setAccessibleDescription(text);
     }
+}
+
+void DatenExtras::recount()
+{
+    m_count->Rows = -1; // counted afresh
+    // A short list is counted at once; a long one goes on while the program is idle.
+    if (!countSlice())
+        m_slices.start(0);
+}
+
+// One slice of the count; true once every row is counted.
+bool DatenExtras::countSlice()
+{
+    constexpr int SliceRows = 16384;
+    Count &c = *m_count;
+    const int rows = m_daten.lvwGespr->Count();
+    if (c.Von != m_main.Von || c.Bis != m_main.Bis || c.Rows != rows) {
+        // Rows or the period have changed since the count began.
+        c = Count();
+        c.Von = m_main.Von;
+        c.Bis = m_main.Bis;
+        c.Rows = rows;
+        m_counted = false;
+    }
+    if (!m_counted) {
+        const int last = int(std::min<qint64>(qint64(c.Next) + SliceRows - 1, c.Rows));
+        CountRows(*m_daten.lvwGespr, c.Next, last, c.Von, c.Bis, c.Days, c.Unreadable);
+        c.Next = last + 1;
+        if (c.Next > c.Rows) {
+            m_counted = true;
+            if (m_known)
+                applyProjection();
+        }
+    }
+    if (m_counted)
+        m_slices.stop();
+    return m_counted;
+}
+
+const DatenExtras::Count &DatenExtras::counted()
+{
+    while (!countSlice()) {
+    }
+    return *m_count;
 }
 
 void DatenExtras::armMidnight()
@@ -138,7 +210,8 @@ void DatenExtras::armMidnight()
 
 bool DatenExtras::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && (watched == m_summe || watched == m_remaining)) {
+    if (event->type() == QEvent::ToolTip
+        && (watched == m_summe || watched == m_remaining || watched == m_descSumme || watched == m_descRemaining)) {
         RefreshProjection();
     } else if (watched == m_list && event->type() == QEvent::KeyPress
                && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
@@ -152,8 +225,8 @@ bool DatenExtras::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ShowProjection(frmDaten &daten, qint64 minutes, qint64 allowance)
+void ShowProjection(frmDaten &daten, qint64 allowance)
 {
     if (auto *extras = daten.findChild<DatenExtras *>(QString(), Qt::FindDirectChildrenOnly))
-        extras->SetFigures(minutes, allowance);
+        extras->SetFigures(allowance);
 }

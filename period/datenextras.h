@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 class QAction;
 class QMenu;
 class QPoint;
@@ -18,6 +20,7 @@ class DatenExtras : public QObject
     Q_OBJECT
 public:
     DatenExtras(frmDaten &daten, frmMain &main);
+    ~DatenExtras() override;
 
     QMenu *mnuListe = nullptr;
     QAction *mnuKopieren = nullptr;
@@ -29,16 +32,25 @@ public:
     void mnuAlleKopieren_Click();
     void mnuVerlauf_Click();
 
-    // The figures that the sum and the minutes left now show; from then on both
-    // carry the projection (refreshed whenever it is shown and at midnight).
-    void SetFigures(qint64 minutes, qint64 allowance);
+    // The allowance that the minutes left now count against; from then on the
+    // sum and the minutes left, captions and values, carry the projection
+    // (refreshed whenever it is shown, when the period changes and at midnight).
+    void SetFigures(qint64 allowance);
+    // Counts what is not counted yet and brings the projection up to date.
     void RefreshProjection();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The counted calls of the list by day of the period, counted in slices
+    // while the program is idle, so that a long list costs its import nothing.
+    struct Count;
     void armMidnight();
+    void recount();
+    bool countSlice();
+    const Count &counted();
+    void applyProjection();
 
     frmDaten &m_daten;
     frmMain &m_main;
@@ -46,11 +58,16 @@ private:
     const QObject *m_list = nullptr;
     const QObject *m_summe = nullptr;
     const QObject *m_remaining = nullptr;
+    const QObject *m_descSumme = nullptr;
+    const QObject *m_descRemaining = nullptr;
     bool m_known = false;
-    qint64 m_minutes = 0;
     qint64 m_allowance = 0;
     QTimer m_midnight;
+    std::unique_ptr<Count> m_count;
+    bool m_counted = false;
+    QTimer m_slices;
 };
 
-// The end of an import: the figures it showed, for the projection.
-void ShowProjection(frmDaten &daten, qint64 minutes, qint64 allowance);
+// The end of an import: the allowance that the minutes left count against,
+// for the projection.
+void ShowProjection(frmDaten &daten, qint64 allowance);

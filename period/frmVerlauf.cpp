@@ -21,8 +21,7 @@ QString VerlaufSummary(const VerlaufData &d)
     const qint64 days = PeriodDays(d.Von, d.Bis);
     QString s;
     if (days == 0) {
-        s = QStringLiteral("Der Zeitraum vom ") + DateToText(d.Von) + QStringLiteral(" bis ") + DateToText(d.Bis)
-            + QStringLiteral(" enthält keinen Tag.");
+        s = NoDayText(d.Von, d.Bis) + QLatin1Char('.');
     } else {
         s = QStringLiteral("Gezählt vom ") + DateToText(d.Von) + QStringLiteral(" bis ") + DateToText(d.Bis)
             + QStringLiteral(": ") + MinutesText(d.Days.InsideMinutes) + QStringLiteral(" an ")
@@ -31,9 +30,7 @@ QString VerlaufSummary(const VerlaufData &d)
             + QString::number(days) + QStringLiteral("; Kontingent ") + MinutesText(d.Allowance) + QStringLiteral(".");
     }
     if (d.Days.OutsideCalls > 0)
-        s += QStringLiteral(" Außerhalb des Zeitraums gezählt: ") + QString::number(d.Days.OutsideCalls)
-             + (d.Days.OutsideCalls == 1 ? QStringLiteral(" Gespräch, ") : QStringLiteral(" Gespräche, "))
-             + MinutesText(d.Days.OutsideMinutes) + QStringLiteral(" (nicht im Bild).");
+        s += QLatin1Char(' ') + OutsideText(d.Days) + QStringLiteral(" (nicht im Bild).");
     if (d.Unreadable > 0)
         s += QStringLiteral(" Ohne lesbares Datum oder Dauer: ") + QString::number(d.Unreadable)
              + QStringLiteral(" Zeilen (nicht im Bild).");
@@ -110,7 +107,7 @@ void frmVerlauf::buildChart(const VerlaufData &d)
 
     const qint64 days = PeriodDays(d.Von, d.Bis);
     if (days == 0) {
-        chart->setTitle(QStringLiteral("Der Zeitraum enthält keinen Tag."));
+        chart->setTitle(QStringLiteral("Der Zeitraum umfasst keinen Tag."));
         return;
     }
     const QDate end = d.Bis.addDays(1); // the picture runs to the end of the last day

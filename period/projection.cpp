@@ -20,7 +20,7 @@ QString allowanceState(qint64 minutes, qint64 allowance)
 
 QString known(qint64 minutes, qint64 allowance)
 {
-    return QStringLiteral("Bisher gezählt: ") + MinutesText(minutes) + QStringLiteral(", ")
+    return QStringLiteral("Im Zeitraum gezählt: ") + MinutesText(minutes) + QStringLiteral(", ")
            + allowanceState(minutes, allowance) + QStringLiteral(" (") + MinutesText(allowance) + QStringLiteral(").");
 }
 
@@ -31,11 +31,22 @@ QString MinutesText(qint64 minutes)
     return QString::number(minutes) + (minutes == 1 ? QStringLiteral(" Minute") : QStringLiteral(" Minuten"));
 }
 
+bool InPeriod(const QDate &von, const QDate &bis, const QDate &day)
+{
+    return von.isValid() && bis.isValid() && day.isValid() && bis > von && day >= von && day <= bis;
+}
+
 qint64 PeriodDays(const QDate &von, const QDate &bis)
 {
-    if (!von.isValid() || !bis.isValid() || bis < von)
+    if (!von.isValid() || !bis.isValid() || bis <= von)
         return 0;
     return von.daysTo(bis) + 1;
+}
+
+QString NoDayText(const QDate &von, const QDate &bis)
+{
+    return QStringLiteral("Der Zeitraum vom ") + DateToText(von) + QStringLiteral(" bis ") + DateToText(bis)
+           + QStringLiteral(" umfasst keinen Tag, da er nicht nach seinem ersten Tag endet");
 }
 
 qint64 ElapsedFullDays(const QDate &von, const QDate &bis, const QDate &today)
@@ -48,81 +59,113 @@ qint64 ElapsedFullDays(const QDate &von, const QDate &bis, const QDate &today)
     return std::clamp<qint64>(von.daysTo(today), 0, days);
 }
 
-std::optional<Projection> ProjectedMinutes(qint64 minutes, const QDate &von, const QDate &bis, const QDate &today)
+void AddCountedCall(DayMinutes &d, const CountedCall &c, const QDate &von, const QDate &bis)
 {
-    if (minutes < 0 || !today.isValid() || today <= von || today > bis)
-        return std::nullopt;
-    const qint64 days = PeriodDays(von, bis);
-    const qint64 elapsed = ElapsedFullDays(von, bis, today);
-    if (elapsed <= 0)
-        return std::nullopt;
-    // minutes * days / elapsed, rounded half up; 32767 minutes times the
-    // longest period (about 3 million days) stays far inside 64 bits.
-    Projection p;
-    p.Minutes = (2 * minutes * days + elapsed) / (2 * elapsed);
-    const qint64 daysToCome = today.daysTo(bis) + 1;
-    const qint64 most = minutes + MinutesPerWholeDay * daysToCome;
-    if (p.Minutes > most) {
-        p.Minutes = most;
-        p.Capped = true;
+    if (InPeriod(von, bis, c.Date)) {
+        d.PerDay[c.Date] += c.Minutes;
+        d.InsideMinutes += c.Minutes;
+    } else {
+        d.OutsideMinutes += c.Minutes;
+        ++d.OutsideCalls;
     }
-    p.Minutes = std::max(p.Minutes, minutes);
-    return p;
-}
-
-QString ProjectionText(qint64 minutes, qint64 allowance, const QDate &von, const QDate &bis, const QDate &today)
-{
-    if (!von.isValid() || !bis.isValid() || !today.isValid())
-        return {};
-    const QString first = DateToText(von);
-    const QString last = DateToText(bis);
-    if (bis < von)
-        return QStringLiteral("Der Zeitraum vom ") + first + QStringLiteral(" bis ") + last
-               + QStringLiteral(" enthält keinen Tag; eine Hochrechnung gibt es nicht.\n") + known(minutes, allowance);
-    if (bis == von)
-        return QStringLiteral("Der Zeitraum umfasst nur den ") + first
-               + QStringLiteral("; für einen einzigen Tag gibt es keine Hochrechnung.\n") + known(minutes, allowance);
-    if (today > bis)
-        return QStringLiteral("Der Zeitraum ist am ") + last + QStringLiteral(" zu Ende gegangen.\n")
-               + known(minutes, allowance);
-    const QString fromDay = DateToText(von.addDays(1));
-    if (today < von)
-        return QStringLiteral("Der Zeitraum beginnt erst am ") + first + QStringLiteral("; eine Hochrechnung gibt es ab dem ")
-               + fromDay + QStringLiteral(".\n") + known(minutes, allowance);
-    if (minutes < 0)
-        return QStringLiteral("Für diese Summe gibt es keine Hochrechnung.\n") + known(minutes, allowance);
-    const std::optional<Projection> p = ProjectedMinutes(minutes, von, bis, today);
-    if (!p)
-        return QStringLiteral("Heute ist der erste Tag des Zeitraums bis ") + last
-               + QStringLiteral("; eine Hochrechnung gibt es ab dem ") + fromDay + QStringLiteral(".\n")
-               + known(minutes, allowance);
-
-    QString against;
-    if (p->Minutes > allowance)
-        against = MinutesText(p->Minutes - allowance) + QStringLiteral(" über dem Kontingent");
-    else if (p->Minutes < allowance)
-        against = MinutesText(allowance - p->Minutes) + QStringLiteral(" unter dem Kontingent");
-    else
-        against = QStringLiteral("genau das Kontingent");
-    const qint64 elapsed = ElapsedFullDays(von, bis, today);
-    return QStringLiteral("Hochrechnung bis ") + last + QStringLiteral(" bei gleichem Verbrauch: ")
-           + (p->Capped ? QStringLiteral("höchstens ") : QStringLiteral("etwa ")) + MinutesText(p->Minutes)
-           + QStringLiteral(", ") + against + QStringLiteral("\nGrundlage: ") + MinutesText(minutes)
-           + QStringLiteral(" in ") + QString::number(elapsed) + QStringLiteral(" von ")
-           + QString::number(PeriodDays(von, bis)) + QStringLiteral(" Tagen (der heutige Tag zählt ab morgen mit).");
 }
 
 DayMinutes MinutesPerDay(const std::vector<CountedCall> &calls, const QDate &von, const QDate &bis)
 {
     DayMinutes d;
-    for (const CountedCall &c : calls) {
-        if (c.Date.isValid() && von.isValid() && bis.isValid() && c.Date >= von && c.Date <= bis) {
-            d.PerDay[c.Date] += c.Minutes;
-            d.InsideMinutes += c.Minutes;
-        } else {
-            d.OutsideMinutes += c.Minutes;
-            ++d.OutsideCalls;
-        }
-    }
+    for (const CountedCall &c : calls)
+        AddCountedCall(d, c, von, bis);
     return d;
+}
+
+qint64 MinutesBefore(const DayMinutes &d, const QDate &today)
+{
+    qint64 sum = 0;
+    for (auto it = d.PerDay.begin(); it != d.PerDay.end() && it->first < today; ++it)
+        sum += it->second;
+    return sum;
+}
+
+std::optional<Projection> ProjectedMinutes(const DayMinutes &d, const QDate &von, const QDate &bis,
+                                           const QDate &today)
+{
+    const qint64 days = PeriodDays(von, bis);
+    if (days == 0 || !today.isValid() || today <= von || today > bis)
+        return std::nullopt;
+    const qint64 elapsed = ElapsedFullDays(von, bis, today);
+    const qint64 past = MinutesBefore(d, today);
+    if (elapsed <= 0 || past < 0 || d.InsideMinutes < 0)
+        return std::nullopt;
+    // Today and the days after it, at most 24 hours of calls each.
+    const qint64 most = past + MinutesPerWholeDay * (days - elapsed);
+    Projection p;
+    if (past > MinutesPerWholeDay * elapsed) {
+        // A pace above 24 hours a day would pass that bound on every day to come.
+        p.Minutes = most;
+        p.Capped = true;
+    } else {
+        // past * days / elapsed, rounded half up; past is at most 24 hours a
+        // day, so the product stays far inside 64 bits for any period.
+        p.Minutes = std::min((2 * past * days + elapsed) / (2 * elapsed), most);
+    }
+    if (p.Minutes < d.InsideMinutes) {
+        p.Minutes = d.InsideMinutes;
+        p.Capped = false;
+    }
+    return p;
+}
+
+QString OutsideText(const DayMinutes &d)
+{
+    if (d.OutsideCalls <= 0)
+        return {};
+    return QStringLiteral("Außerhalb des Zeitraums gezählt: ") + QString::number(d.OutsideCalls)
+           + (d.OutsideCalls == 1 ? QStringLiteral(" Gespräch, ") : QStringLiteral(" Gespräche, "))
+           + MinutesText(d.OutsideMinutes);
+}
+
+QString ProjectionText(const DayMinutes &d, qint64 allowance, const QDate &von, const QDate &bis,
+                       const QDate &today)
+{
+    if (!von.isValid() || !bis.isValid() || !today.isValid())
+        return {};
+    const QString last = DateToText(bis);
+    const QString fromDay = DateToText(von.addDays(1));
+    const std::optional<Projection> p = ProjectedMinutes(d, von, bis, today);
+    QString text;
+    if (PeriodDays(von, bis) == 0)
+        text = NoDayText(von, bis) + QStringLiteral("; eine Hochrechnung gibt es nicht.\n")
+               + known(d.InsideMinutes, allowance);
+    else if (today > bis)
+        text = QStringLiteral("Der Zeitraum ist am ") + last + QStringLiteral(" zu Ende gegangen.\n")
+               + known(d.InsideMinutes, allowance);
+    else if (today < von)
+        text = QStringLiteral("Der Zeitraum beginnt erst am ") + DateToText(von)
+               + QStringLiteral("; eine Hochrechnung gibt es ab dem ") + fromDay + QStringLiteral(".\n")
+               + known(d.InsideMinutes, allowance);
+    else if (today == von)
+        text = QStringLiteral("Heute ist der erste Tag des Zeitraums bis ") + last
+               + QStringLiteral("; eine Hochrechnung gibt es ab dem ") + fromDay + QStringLiteral(".\n")
+               + known(d.InsideMinutes, allowance);
+    else if (!p)
+        text = QStringLiteral("Für diese Summe gibt es keine Hochrechnung.\n") + known(d.InsideMinutes, allowance);
+    else {
+        QString against;
+        if (p->Minutes > allowance)
+            against = MinutesText(p->Minutes - allowance) + QStringLiteral(" über dem Kontingent");
+        else if (p->Minutes < allowance)
+            against = MinutesText(allowance - p->Minutes) + QStringLiteral(" unter dem Kontingent");
+        else
+            against = QStringLiteral("genau das Kontingent");
+        text = QStringLiteral("Hochrechnung bis ") + last + QStringLiteral(" bei gleichem Verbrauch: ")
+               + (p->Capped ? QStringLiteral("höchstens ") : QStringLiteral("etwa ")) + MinutesText(p->Minutes)
+               + QStringLiteral(", ") + against + QStringLiteral("\nGrundlage: ") + MinutesText(MinutesBefore(d, today))
+               + QStringLiteral(" in ") + QString::number(ElapsedFullDays(von, bis, today)) + QStringLiteral(" von ")
+               + QString::number(PeriodDays(von, bis))
+               + QStringLiteral(" Tagen (der heutige Tag zählt ab morgen mit).");
+    }
+    const QString outside = OutsideText(d);
+    if (!outside.isEmpty())
+        text += QLatin1Char('\n') + outside + QStringLiteral(" (hier nicht mitgerechnet).");
+    return text;
 }

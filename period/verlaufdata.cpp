@@ -9,6 +9,23 @@
 #include <QDialog>
 #include <QLibrary>
 
+#include <algorithm>
+
+namespace {
+
+// The row's call as the totals count it; false for a grey row, and a failure
+// for a row whose date or duration cannot be read.
+bool countedCall(const ListView &list, int i, const QColor &grey, CountedCall &c)
+{
+    if (list.IsForeColor(i, 0, grey))
+        return false;
+    c.Date = TextToDate(list.SubItemView(i, 2));
+    c.Minutes = CallMinutes(list.SubItemView(i, 5));
+    return true;
+}
+
+} // namespace
+
 std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
 {
     std::vector<CountedCall> calls;
@@ -17,13 +34,10 @@ std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
     const int rows = list.Count();
     calls.reserve(size_t(rows));
     for (int i = 1; i <= rows; ++i) {
-        if (list.IsForeColor(i, 0, grey))
-            continue;
         try {
             CountedCall c;
-            c.Date = TextToDate(list.SubItemView(i, 2));
-            c.Minutes = CallMinutes(list.SubItemView(i, 5));
-            calls.push_back(c);
+            if (countedCall(list, i, grey, c))
+                calls.push_back(c);
         } catch (const VbError &) {
             ++bad;
         }
@@ -31,6 +45,23 @@ std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
     if (unreadable)
         *unreadable = bad;
     return calls;
+}
+
+void CountRows(const ListView &list, int first, int last, const QDate &von, const QDate &bis, DayMinutes &days,
+               int &unreadable)
+{
+    const QColor grey = QBColor(7);
+    first = std::max(first, 1);
+    last = std::min(last, list.Count());
+    for (int i = first; i <= last; ++i) {
+        try {
+            CountedCall c;
+            if (countedCall(list, i, grey, c))
+                AddCountedCall(days, c, von, bis);
+        } catch (const VbError &) {
+            ++unreadable;
+        }
+    }
 }
 
 namespace {

@@ -20,6 +20,10 @@ class ListView;
 // and minutes as the totals take them. A row whose date or duration cannot be
 // read is left out and counted in *unreadable.
 std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable = nullptr);
+// The same for rows first to last (1-based), added straight into the minutes
+// per day of the period von to bis.
+void CountRows(const ListView &list, int first, int last, const QDate &von, const QDate &bis, DayMinutes &days,
+               int &unreadable);
 
 // The figures the dialog shows, worked out without a widget.
 struct VerlaufData

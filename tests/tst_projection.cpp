@@ -4,10 +4,13 @@
 #include "app/frmMain.h"
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
+#include "period/frmNeu.h"
 #include "period/frmVerlauf.h"
 #include "period/projection.h"
+#include "period/verlaufdata.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
+#include "vb/datepicker.h"
 #include "vb/filedialog.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QPushButton>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineSeries>
@@ -28,6 +32,9 @@
 #include <QTemporaryDir>
 
 #include <optional>
+
+using Calls = std::vector<CountedCall>;
+Q_DECLARE_METATYPE(Calls)
 
 namespace {
 
@@ -51,6 +58,14 @@ void quickImport(frmMain &main, const QString &path)
 {
     CommonDialog::SetResponder([path](const CommonDialog &) { return path; });
     main.mnuQuick->trigger();
+    CommonDialog::SetResponder({});
+}
+
+// Imports the file into the open period ("aus Textdatei"), which keeps it.
+void importInto(frmMain &main, const QString &path)
+{
+    CommonDialog::SetResponder([path](const CommonDialog &) { return path; });
+    main.mnuImportTxt->trigger();
     CommonDialog::SetResponder({});
 }
 
@@ -85,6 +100,26 @@ int openVerlauf(frmMain &main, const std::function<void(frmVerlauf *)> &look)
     return shown;
 }
 
+// What the projection counts in the window now: its counted calls by day of the open period.
+QString projectionOf(frmMain &main, const QDate &today)
+{
+    const DayMinutes days = MinutesPerDay(CountedCalls(*main.Daten()->lvwGespr), main.Von, main.Bis);
+    return ProjectionText(days, main.quotafon, main.Von, main.Bis, today);
+}
+
+// Rests the mouse on the label, as a person does to read its tip.
+QString tipOf(QLabel *label)
+{
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(label, &tip);
+    return label->toolTip();
+}
+
+QList<QLabel *> projectionLabels(frmDaten *daten)
+{
+    return {daten->descSumme, daten->lblSumme, daten->descRemaining, daten->lblRemaining};
+}
+
 QLineSeries *seriesNamed(frmVerlauf *dlg, const QString &prefix)
 {
     for (QAbstractSeries *s : dlg->chart()->series()) {
@@ -105,6 +140,7 @@ private slots:
 
     void periodAndElapsedDays_data();
     void periodAndElapsedDays();
+    void periodDaysAreThoseOfThePeriodTest();
     void projection_data();
     void projection();
     void projectionNeverNegativeOrAbsurd();
@@ -112,6 +148,10 @@ private slots:
 
     void tooltipAfterImport_data();
     void tooltipAfterImport();
+    void tooltipCountsThePeriodsFullDaysOnly();
+    void newPeriodAfterImport_doesNotMixPeriods();
+    void oneDayPeriod_sameWordingEverywhere();
+    void longListCountedWhileIdle();
     void noTooltipBeforeAnyImport();
     void tooltipFollowsToday();
     void windowKeepsItsTexts();
@@ -151,7 +191,10 @@ void tst_projection::periodAndElapsedDays_data()
     QTest::newRow("day after: all passed") << d(1) << d(31) << d(1, 11) << qint64(31) << qint64(31);
     QTest::newRow("long after: never more than the period") << d(1) << d(31) << d(1, 1, 2010) << qint64(31) << qint64(31);
     QTest::newRow("before: never below 0") << d(1) << d(31) << d(30, 9) << qint64(31) << qint64(0);
-    QTest::newRow("one-day period") << d(1) << d(1) << d(1) << qint64(1) << qint64(0);
+    QTest::newRow("one-day period: no day, as the period test has it")
+        << d(1) << d(1) << d(1) << qint64(0) << qint64(0);
+    QTest::newRow("one-day period, later") << d(1) << d(1) << d(15) << qint64(0) << qint64(0);
+    QTest::newRow("two-day period, second day") << d(1) << d(2) << d(2) << qint64(2) << qint64(1);
     QTest::newRow("last day before first: no day") << d(5) << d(1) << d(3) << qint64(0) << qint64(0);
     QTest::newRow("leap February") << d(31, 1) << d(28, 2) << d(29, 2) << qint64(29) << qint64(29);
 }
@@ -167,9 +210,25 @@ void tst_projection::periodAndElapsedDays()
     QCOMPARE(ElapsedFullDays(von, bis, today), elapsed);
 }
 
+void tst_projection::periodDaysAreThoseOfThePeriodTest()
+{
+    const QDate von = d(10);
+    for (int length = -2; length <= 3; ++length) {
+        const QDate bis = von.addDays(length);
+        qint64 inside = 0;
+        for (QDate day = von.addDays(-3); day <= von.addDays(6); day = day.addDays(1)) {
+            QCOMPARE(InPeriod(von, bis, day), BetweenDates(von, bis, day) == vbTrue);
+            inside += InPeriod(von, bis, day) ? 1 : 0;
+        }
+        QCOMPARE(PeriodDays(von, bis), inside);
+    }
+    QVERIFY(!InPeriod(QDate(), d(31), d(15)));
+    QVERIFY(!InPeriod(d(1), d(31), QDate()));
+}
+
 void tst_projection::projection_data()
 {
-    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<Calls>("calls");
     QTest::addColumn<qint64>("allowance");
     QTest::addColumn<QDate>("von");
     QTest::addColumn<QDate>("bis");
@@ -177,61 +236,95 @@ void tst_projection::projection_data()
     QTest::addColumn<qint64>("projected"); // -1: none
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("over the allowance") << qint64(100) << qint64(120) << d(1) << d(31) << d(11) << qint64(310)
+    QTest::newRow("over the allowance") << Calls{{d(5), 100}} << qint64(120) << d(1) << d(31) << d(11) << qint64(310)
         << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 310 Minuten, 190 Minuten über dem Kontingent\n"
            "Grundlage: 100 Minuten in 10 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
-    QTest::newRow("under the allowance, rounded") << qint64(50) << qint64(240) << d(1) << d(31) << d(15) << qint64(111)
+    QTest::newRow("under the allowance, rounded") << Calls{{d(1), 20}, {d(14), 30}} << qint64(240) << d(1) << d(31)
+        << d(15) << qint64(111)
         << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 111 Minuten, 129 Minuten unter dem Kontingent\n"
            "Grundlage: 50 Minuten in 14 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
-    QTest::newRow("exactly the allowance") << qint64(60) << qint64(120) << d(1) << d(30) << d(16) << qint64(120)
+    QTest::newRow("exactly the allowance") << Calls{{d(3), 60}} << qint64(120) << d(1) << d(30) << d(16) << qint64(120)
         << "Hochrechnung bis 30.10.2004 bei gleichem Verbrauch: etwa 120 Minuten, genau das Kontingent\n"
            "Grundlage: 60 Minuten in 15 von 30 Tagen (der heutige Tag zählt ab morgen mit).";
-    QTest::newRow("nothing yet on the second day") << qint64(0) << qint64(120) << d(1) << d(31) << d(2) << qint64(0)
+    QTest::newRow("nothing yet on the second day") << Calls{} << qint64(120) << d(1) << d(31) << d(2) << qint64(0)
         << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 0 Minuten, 120 Minuten unter dem Kontingent\n"
            "Grundlage: 0 Minuten in 1 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
-    QTest::newRow("one minute, last day") << qint64(1) << qint64(1) << d(1) << d(31) << d(31) << qint64(1)
+    QTest::newRow("one minute, last day") << Calls{{d(30), 1}} << qint64(1) << d(1) << d(31) << d(31) << qint64(1)
         << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 1 Minute, genau das Kontingent\n"
            "Grundlage: 1 Minute in 30 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
-    QTest::newRow("more than a day of calls a day: capped") << qint64(30000) << qint64(120) << d(1) << d(31) << d(2)
+    // 10 minutes yesterday and 10 today: the pace is that of yesterday, the one full day.
+    QTest::newRow("today's minutes wait for tomorrow") << Calls{{d(1), 10}, {d(2), 10}} << qint64(120) << d(1) << d(31)
+        << d(2) << qint64(310)
+        << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 310 Minuten, 190 Minuten über dem Kontingent\n"
+           "Grundlage: 10 Minuten in 1 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
+    QTest::newRow("never below what the period has counted") << Calls{{d(1), 1}, {d(31), 500}} << qint64(120) << d(1)
+        << d(31) << d(31) << qint64(501)
+        << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 501 Minuten, 381 Minuten über dem Kontingent\n"
+           "Grundlage: 1 Minute in 30 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
+    // 46 minutes in the period and 242 counted outside it (the rule for calls outside the period off).
+    QTest::newRow("calls outside the period are left out")
+        << Calls{{d(3), 30}, {d(10), 16}, {d(20, 9), 200}, {d(2, 11), 42}} << qint64(120) << d(1) << d(31) << d(14)
+        << qint64(110)
+        << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 110 Minuten, 10 Minuten unter dem Kontingent\n"
+           "Grundlage: 46 Minuten in 13 von 31 Tagen (der heutige Tag zählt ab morgen mit).\n"
+           "Außerhalb des Zeitraums gezählt: 2 Gespräche, 242 Minuten (hier nicht mitgerechnet).";
+    QTest::newRow("a call without a date is outside") << Calls{{d(3), 10}, {QDate(), 5}} << qint64(120) << d(1) << d(31)
+        << d(11) << qint64(31)
+        << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 31 Minuten, 89 Minuten unter dem Kontingent\n"
+           "Grundlage: 10 Minuten in 10 von 31 Tagen (der heutige Tag zählt ab morgen mit).\n"
+           "Außerhalb des Zeitraums gezählt: 1 Gespräch, 5 Minuten (hier nicht mitgerechnet).";
+    QTest::newRow("more than a day of calls a day: capped")
+        << Calls{{d(1), 30000}} << qint64(120) << d(1) << d(31) << d(2)
         << qint64(30000 + 1440 * 30)
         << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: höchstens 73200 Minuten, 73080 Minuten über dem "
            "Kontingent\nGrundlage: 30000 Minuten in 1 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
-    QTest::newRow("first day: what is known") << qint64(12) << qint64(120) << d(1) << d(31) << d(1) << qint64(-1)
+    QTest::newRow("first day: what is known") << Calls{{d(1), 12}} << qint64(120) << d(1) << d(31) << d(1) << qint64(-1)
         << "Heute ist der erste Tag des Zeitraums bis 31.10.2004; eine Hochrechnung gibt es ab dem 02.10.2004.\n"
-           "Bisher gezählt: 12 Minuten, noch 108 Minuten im Kontingent (120 Minuten).";
-    QTest::newRow("not begun yet") << qint64(0) << qint64(120) << d(1) << d(31) << d(30, 9) << qint64(-1)
+           "Im Zeitraum gezählt: 12 Minuten, noch 108 Minuten im Kontingent (120 Minuten).";
+    QTest::newRow("not begun yet") << Calls{{d(29, 9), 7}} << qint64(120) << d(1) << d(31) << d(30, 9) << qint64(-1)
         << "Der Zeitraum beginnt erst am 01.10.2004; eine Hochrechnung gibt es ab dem 02.10.2004.\n"
-           "Bisher gezählt: 0 Minuten, noch 120 Minuten im Kontingent (120 Minuten).";
-    QTest::newRow("over: the final figures") << qint64(310) << qint64(120) << d(1) << d(31) << d(1, 11) << qint64(-1)
+           "Im Zeitraum gezählt: 0 Minuten, noch 120 Minuten im Kontingent (120 Minuten).\n"
+           "Außerhalb des Zeitraums gezählt: 1 Gespräch, 7 Minuten (hier nicht mitgerechnet).";
+    QTest::newRow("over: the final figures") << Calls{{d(1), 300}, {d(31), 10}} << qint64(120) << d(1) << d(31)
+        << d(1, 11) << qint64(-1)
         << "Der Zeitraum ist am 31.10.2004 zu Ende gegangen.\n"
-           "Bisher gezählt: 310 Minuten, 190 Minuten über dem Kontingent (120 Minuten).";
-    QTest::newRow("one-day period, that day") << qint64(120) << qint64(120) << d(1) << d(1) << d(1) << qint64(-1)
-        << "Der Zeitraum umfasst nur den 01.10.2004; für einen einzigen Tag gibt es keine Hochrechnung.\n"
-           "Bisher gezählt: 120 Minuten, das Kontingent ist genau aufgebraucht (120 Minuten).";
-    QTest::newRow("one-day period, later") << qint64(5) << qint64(120) << d(1) << d(1) << d(15) << qint64(-1)
-        << "Der Zeitraum umfasst nur den 01.10.2004; für einen einzigen Tag gibt es keine Hochrechnung.\n"
-           "Bisher gezählt: 5 Minuten, noch 115 Minuten im Kontingent (120 Minuten).";
-    QTest::newRow("last day before first") << qint64(5) << qint64(120) << d(5) << d(1) << d(3) << qint64(-1)
-        << "Der Zeitraum vom 05.10.2004 bis 01.10.2004 enthält keinen Tag; eine Hochrechnung gibt es nicht.\n"
-           "Bisher gezählt: 5 Minuten, noch 115 Minuten im Kontingent (120 Minuten).";
-    QTest::newRow("negative sum: no projection") << qint64(-5) << qint64(120) << d(1) << d(31) << d(15) << qint64(-1)
+           "Im Zeitraum gezählt: 310 Minuten, 190 Minuten über dem Kontingent (120 Minuten).";
+    QTest::newRow("one-day period, that day") << Calls{{d(1), 120}} << qint64(120) << d(1) << d(1) << d(1) << qint64(-1)
+        << "Der Zeitraum vom 01.10.2004 bis 01.10.2004 umfasst keinen Tag, da er nicht nach seinem ersten Tag endet; "
+           "eine Hochrechnung gibt es nicht.\n"
+           "Im Zeitraum gezählt: 0 Minuten, noch 120 Minuten im Kontingent (120 Minuten).\n"
+           "Außerhalb des Zeitraums gezählt: 1 Gespräch, 120 Minuten (hier nicht mitgerechnet).";
+    QTest::newRow("one-day period, later, nothing counted") << Calls{} << qint64(120) << d(1) << d(1) << d(15)
+        << qint64(-1)
+        << "Der Zeitraum vom 01.10.2004 bis 01.10.2004 umfasst keinen Tag, da er nicht nach seinem ersten Tag endet; "
+           "eine Hochrechnung gibt es nicht.\n"
+           "Im Zeitraum gezählt: 0 Minuten, noch 120 Minuten im Kontingent (120 Minuten).";
+    QTest::newRow("last day before first") << Calls{{d(3), 5}} << qint64(120) << d(5) << d(1) << d(3) << qint64(-1)
+        << "Der Zeitraum vom 05.10.2004 bis 01.10.2004 umfasst keinen Tag, da er nicht nach seinem ersten Tag endet; "
+           "eine Hochrechnung gibt es nicht.\n"
+           "Im Zeitraum gezählt: 0 Minuten, noch 120 Minuten im Kontingent (120 Minuten).\n"
+           "Außerhalb des Zeitraums gezählt: 1 Gespräch, 5 Minuten (hier nicht mitgerechnet).";
+    QTest::newRow("negative sum: no projection") << Calls{{d(3), -5}} << qint64(120) << d(1) << d(31) << d(15)
+        << qint64(-1)
         << "Für diese Summe gibt es keine Hochrechnung.\n"
-           "Bisher gezählt: -5 Minuten, noch 125 Minuten im Kontingent (120 Minuten).";
-    QTest::newRow("no date known") << qint64(5) << qint64(120) << QDate() << QDate() << d(15) << qint64(-1) << QString();
+           "Im Zeitraum gezählt: -5 Minuten, noch 125 Minuten im Kontingent (120 Minuten).";
+    QTest::newRow("no date known") << Calls{{d(3), 5}} << qint64(120) << QDate() << QDate() << d(15) << qint64(-1)
+        << QString();
 }
 
 void tst_projection::projection()
 {
-    QFETCH(qint64, minutes);
+    QFETCH(Calls, calls);
     QFETCH(qint64, allowance);
     QFETCH(QDate, von);
     QFETCH(QDate, bis);
     QFETCH(QDate, today);
     QFETCH(qint64, projected);
     QFETCH(QString, text);
-    const std::optional<Projection> p = ProjectedMinutes(minutes, von, bis, today);
+    const DayMinutes days = MinutesPerDay(calls, von, bis);
+    const std::optional<Projection> p = ProjectedMinutes(days, von, bis, today);
     QCOMPARE(p ? p->Minutes : qint64(-1), projected);
-    QCOMPARE(ProjectionText(minutes, allowance, von, bis, today), text);
+    QCOMPARE(ProjectionText(days, allowance, von, bis, today), text);
 }
 
 void tst_projection::projectionNeverNegativeOrAbsurd()
@@ -242,23 +335,31 @@ void tst_projection::projectionNeverNegativeOrAbsurd()
         const QDate bis = von.addDays(length - 1);
         for (QDate today = von.addDays(-2); today <= bis.addDays(2); today = today.addDays(1)) {
             for (qint64 minutes : {qint64(0), qint64(1), qint64(37), qint64(32767)}) {
-                const auto p = ProjectedMinutes(minutes, von, bis, today);
+                // The minutes on the first day, and as many again today.
+                const DayMinutes days = MinutesPerDay({{von, minutes}, {today, minutes}}, von, bis);
+                const auto p = ProjectedMinutes(days, von, bis, today);
                 if (p) {
                     QVERIFY(today > von && today <= bis);
-                    QVERIFY(p->Minutes >= minutes);
-                    QVERIFY(p->Minutes <= minutes + 1440 * (today.daysTo(bis) + 1));
+                    QVERIFY(p->Minutes >= days.InsideMinutes);
+                    QVERIFY(p->Minutes <= std::max(days.InsideMinutes, minutes + 1440 * (today.daysTo(bis) + 1)));
                 }
-                const QString text = ProjectionText(minutes, 120, von, bis, today);
+                const QString text = ProjectionText(days, 120, von, bis, today);
                 QVERIFY2(!text.isEmpty(), qPrintable(today.toString()));
                 QVERIFY2(!negative.match(text).hasMatch(), qPrintable(text));
             }
         }
     }
     // The widest period the date pickers allow, from its second day.
-    const auto wide = ProjectedMinutes(32767, QDate(1601, 1, 1), QDate(9999, 12, 31), QDate(1601, 1, 2));
+    const QDate first(1601, 1, 1);
+    const QDate last(9999, 12, 31);
+    const auto wide = ProjectedMinutes(MinutesPerDay({{first, 32767}}, first, last), first, last, QDate(1601, 1, 2));
     QVERIFY(wide);
     QVERIFY(wide->Capped);
     QVERIFY(wide->Minutes > 32767);
+    const auto slow = ProjectedMinutes(MinutesPerDay({{first, 1440}}, first, last), first, last, QDate(1601, 1, 2));
+    QVERIFY(slow);
+    QVERIFY(!slow->Capped);
+    QCOMPARE(slow->Minutes, 1440 * PeriodDays(first, last));
 }
 
 void tst_projection::minutesPerDay()
@@ -272,6 +373,12 @@ void tst_projection::minutesPerDay()
     QCOMPARE(days.InsideMinutes, qint64(22));
     QCOMPARE(days.OutsideMinutes, qint64(9));
     QCOMPARE(days.OutsideCalls, 3);
+    // A period of one day holds no day: every call is outside it.
+    const DayMinutes none = MinutesPerDay(calls, d(1), d(1));
+    QVERIFY(none.PerDay.empty());
+    QCOMPARE(none.InsideMinutes, qint64(0));
+    QCOMPARE(none.OutsideMinutes, qint64(31));
+    QCOMPARE(none.OutsideCalls, 7);
 }
 
 void tst_projection::tooltipAfterImport_data()
@@ -292,12 +399,146 @@ void tst_projection::tooltipAfterImport()
     frmMain main;
     quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
     frmDaten *daten = main.Daten();
-    const QString expected = ProjectionText(main.ZeitSumme, main.quotafon, main.Von, main.Bis, today);
+    const QString expected = projectionOf(main, today);
     QVERIFY2(expected.startsWith(begins), qPrintable(expected));
-    for (QLabel *label : {daten->lblSumme, daten->lblRemaining}) {
+    // On the captions as on the values, to read and to hear.
+    for (QLabel *label : projectionLabels(daten)) {
         QCOMPARE(label->toolTip(), expected);
         QCOMPARE(label->accessibleDescription(), expected);
     }
+}
+
+// The sum counts every call that is not grey; the projection only those dated
+// in the period, and of those only the full days'.
+void tst_projection::tooltipCountsThePeriodsFullDaysOnly()
+{
+    SetTodayForTesting(d(2));
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, kHeader + callLine(1, "01.10.04", 10) + callLine(2, "02.10.04", 10)
+                                            + callLine(3, "20.09.04", 45) + callLine(4, "02.11.04", 30));
+    frmMain main;
+    rulesOff(main);
+    quickImport(main, path);
+    frmDaten *daten = main.Daten();
+    QCOMPARE(daten->lblSumme->text(), QStringLiteral("95 Minuten"));
+    const QString expected = QStringLiteral(
+        "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 310 Minuten, 190 Minuten über dem Kontingent\n"
+        "Grundlage: 10 Minuten in 1 von 31 Tagen (der heutige Tag zählt ab morgen mit).\n"
+        "Außerhalb des Zeitraums gezählt: 2 Gespräche, 75 Minuten (hier nicht mitgerechnet).");
+    for (QLabel *label : projectionLabels(daten)) {
+        QCOMPARE(label->toolTip(), expected);
+        QCOMPARE(tipOf(label), expected);
+        QCOMPARE(label->accessibleDescription(), expected);
+    }
+    // The picture of the same window counts the same calls.
+    openVerlauf(main, [](frmVerlauf *dlg) {
+        QVERIFY2(dlg->lblInfo->text().startsWith(QStringLiteral(
+                     "Gezählt vom 01.10.2004 bis 31.10.2004: 20 Minuten an 2 Tagen von 31; Kontingent 120 Minuten. "
+                     "Außerhalb des Zeitraums gezählt: 2 Gespräche, 75 Minuten (nicht im Bild).")),
+                 qPrintable(dlg->lblInfo->text()));
+    });
+}
+
+// "&Neu" with another period after an import: the window shows the new period,
+// and the projection counts the calls dated in it, over its days.
+void tst_projection::newPeriodAfterImport_doesNotMixPeriods()
+{
+    frmMain main;
+    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    frmDaten *daten = main.Daten();
+    QCOMPARE(daten->lblSumme->text(), QStringLiteral("242 Minuten"));
+    const int counted = int(CountedCalls(*daten->lvwGespr).size());
+
+    SetTodayForTesting(d(15, 11));
+    SetModalResponder([](QWidget *w) {
+        auto *dlg = qobject_cast<frmNeu *>(w);
+        QVERIFY(dlg);
+        dlg->mvwVon->setDate(d(1, 11));
+        dlg->mvwBis->setDate(d(30, 11));
+        dlg->cmdOK->click();
+    });
+    main.mnuNeu_Click();
+    SetModalResponder({});
+    QCOMPARE(main.Daten(), daten);
+    QCOMPARE(daten->windowTitle(), QStringLiteral("Abrechnungszeitraum von 01.11.2004 bis 30.11.2004"));
+    QCOMPARE(daten->lblSumme->text(), QStringLiteral("242 Minuten")); // the window's figures stay
+
+    const QString expected =
+        QStringLiteral("Hochrechnung bis 30.11.2004 bei gleichem Verbrauch: etwa 0 Minuten, 120 Minuten unter dem "
+                       "Kontingent\nGrundlage: 0 Minuten in 14 von 30 Tagen (der heutige Tag zählt ab morgen mit).\n"
+                       "Außerhalb des Zeitraums gezählt: ")
+        + QString::number(counted) + QStringLiteral(" Gespräche, 242 Minuten (hier nicht mitgerechnet).");
+    QCOMPARE(tipOf(daten->lblSumme), expected);
+    for (QLabel *label : projectionLabels(daten)) {
+        QCOMPARE(tipOf(label), expected);
+        QCOMPARE(label->accessibleDescription(), expected);
+    }
+    QCOMPARE(projectionOf(main, d(15, 11)), expected);
+}
+
+// A period whose last day is its first holds no day for the window's period
+// test; the picture and the projection say so in the words of the window's rows.
+void tst_projection::oneDayPeriod_sameWordingEverywhere()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, kHeader + callLine(1, "01.10.04", 10) + callLine(2, "01.10.04", 5));
+    frmMain main;
+    rulesOff(main);
+    main.Von = d(1);
+    main.Bis = d(1);
+    main.flOpen = vbTrue;
+    frmDaten *daten = main.Daten();
+    importInto(main, path);
+    QCOMPARE(daten->lvwGespr->Count(), 2);
+    QCOMPARE(daten->lblRemTage->text(), QStringLiteral("Zeitraum überschritten!"));
+    const QString noDay = QStringLiteral("umfasst keinen Tag, da er nicht nach seinem ersten Tag endet");
+    QCOMPARE(tipOf(daten->descSumme),
+             QStringLiteral("Der Zeitraum vom 01.10.2004 bis 01.10.2004 ") + noDay
+                 + QStringLiteral("; eine Hochrechnung gibt es nicht.\n"
+                                  "Im Zeitraum gezählt: 0 Minuten, noch 120 Minuten im Kontingent (120 Minuten).\n"
+                                  "Außerhalb des Zeitraums gezählt: 2 Gespräche, 15 Minuten (hier nicht mitgerechnet)."));
+    openVerlauf(main, [&noDay](frmVerlauf *dlg) {
+        QCOMPARE(dlg->lblInfo->text(),
+                 QStringLiteral("Der Zeitraum vom 01.10.2004 bis 01.10.2004 ") + noDay
+                     + QStringLiteral(". Außerhalb des Zeitraums gezählt: 2 Gespräche, 15 Minuten (nicht im Bild). "
+                                      "Heute ist der 15.10.2004."));
+        QCOMPARE(dlg->chart()->title(), QStringLiteral("Der Zeitraum umfasst keinen Tag."));
+    });
+    // The rows of the same window, under the rule for calls outside the period.
+    main.Options()->chkOutside->SetValue(1);
+    importInto(main, path);
+    QCOMPARE(daten->lvwGespr->Count(), 4);
+    const QString reason = daten->lvwGespr->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(reason.contains(QStringLiteral("der keinen Tag umfasst, da er nicht nach seinem ersten Tag endet")),
+             qPrintable(reason));
+}
+
+// A long list is counted in slices after its import; the tip, the description
+// and the picture all come to the same count.
+void tst_projection::longListCountedWhileIdle()
+{
+    QTemporaryDir dir;
+    QByteArray content = kHeader;
+    for (int i = 1; i <= 40000; ++i)
+        content += callLine(i, "0" + QByteArray::number(1 + (i - 1) % 9) + ".10.04", i % 3 == 0 ? 1 : 0);
+    const QString path = writeFile(dir, content);
+    frmMain main;
+    rulesOff(main);
+    quickImport(main, path);
+    frmDaten *daten = main.Daten();
+    QCOMPARE(daten->lvwGespr->Count(), 40000);
+    const QString expected = projectionOf(main, d(15));
+    QVERIFY2(expected.contains(QStringLiteral("Grundlage: 13333 Minuten in 14 von 31 Tagen")), qPrintable(expected));
+    for (int i = 0; i < 100 && daten->lblRemaining->accessibleDescription() != expected; ++i)
+        QCoreApplication::processEvents();
+    for (QLabel *label : projectionLabels(daten))
+        QCOMPARE(label->accessibleDescription(), expected);
+    QCOMPARE(tipOf(daten->lblSumme), expected);
+    // A second import into the window, and at once the tip: counted afresh, whole.
+    importInto(main, path);
+    QCOMPARE(daten->lvwGespr->Count(), 80000);
+    QCOMPARE(tipOf(daten->descRemaining), projectionOf(main, d(15)));
+    QVERIFY(projectionOf(main, d(15)).contains(QStringLiteral("Grundlage: 26666 Minuten in 14 von 31 Tagen")));
 }
 
 void tst_projection::noTooltipBeforeAnyImport()
@@ -335,9 +576,14 @@ void tst_projection::windowKeepsItsTexts()
     QCOMPARE(daten->barZeitraum->toolTip(),
              QStringLiteral("Zeigt Ihnen graphisch den zeitlichen Fortschritt des aktuellen Abrechnungszeitraumes an."));
     QCOMPARE(daten->shpOver->toolTip(), daten->barZeitraum->toolTip());
-    for (QWidget *w : {static_cast<QWidget *>(daten->descSumme), static_cast<QWidget *>(daten->descRemaining),
-                       static_cast<QWidget *>(daten->lblRemTage), static_cast<QWidget *>(daten->lvwGespr)})
+    for (QWidget *w : {static_cast<QWidget *>(daten->descRemTage), static_cast<QWidget *>(daten->lblRemTage),
+                       static_cast<QWidget *>(daten->lvwGespr)})
         QCOMPARE(w->toolTip(), QString());
+    // The captions carry the projection of their values, and nothing else.
+    QCOMPARE(daten->descSumme->toolTip(), daten->lblSumme->toolTip());
+    QCOMPARE(daten->descRemaining->toolTip(), daten->lblRemaining->toolTip());
+    QCOMPARE(daten->descSumme->text(), QStringLiteral("Summe:"));
+    QCOMPARE(daten->descRemaining->text(), QStringLiteral("Verbleibende Minuten:"));
     // The menu stays as it was: no item of the list's menu is in it.
     for (QAction *a : main.menuBar()->actions())
         QVERIFY(!a->text().contains(QStringLiteral("Verlauf")));
@@ -439,9 +685,8 @@ void tst_projection::verlaufOfEmptyWindow()
     main.Bis = d(1);
     main.Daten();
     const int shown = openVerlauf(main, [](frmVerlauf *dlg) {
-        QCOMPARE(dlg->lblInfo->text(), QStringLiteral("Gezählt vom 01.10.2004 bis 01.10.2004: 0 Minuten an 0 Tagen von 1; "
-                                                      "Kontingent 120 Minuten. Heute ist der 15.10.2004, außerhalb des "
-                                                      "Zeitraums."));
+        QCOMPARE(dlg->lblInfo->text(), QStringLiteral("Der Zeitraum vom 01.10.2004 bis 01.10.2004 umfasst keinen Tag, da "
+                                                      "er nicht nach seinem ersten Tag endet. Heute ist der 15.10.2004."));
     });
     QCOMPARE(shown, 1);
 }
