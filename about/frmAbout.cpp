@@ -15,7 +15,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,26 +33,24 @@ const QString gREGVALSYSINFOLOC = QStringLiteral("MSINFO");
 
 const QColor LightBand(255, 255, 240);
 
-// Arial where the system has it, else a sans-serif family with its measures.
-QString ArialFamily()
-{
-    const QStringList families = QFontDatabase::families();
-    for (const char *name : {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}) {
-        const QString family = QString::fromLatin1(name);
-        if (families.contains(family, Qt::CaseInsensitive))
-            return family;
-    }
-    QFont f;
-    f.setStyleHint(QFont::SansSerif);
-    return f.defaultFamily();
-}
-
 void SetBackColor(QWidget *w, const QColor &c)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
+}
+
+// A text on the dialog's fixed light band or background is black whatever the
+// desktop's colours are, light or dark.
+void SetFixedText(QWidget *w, const QColor &c = Qt::black)
+{
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::WindowText, c);
+        p.setColor(group, QPalette::Text, c);
+    }
+    w->setPalette(p);
 }
 
 void SetBold(QWidget *w)
@@ -86,9 +83,6 @@ frmAbout::frmAbout(frmMain &main, QWidget *owner)
     setWindowTitle(QStringLiteral("Info über quotafon total"));
     // A fixed dialog: a close button, no minimise or maximise.
     setWindowFlags(FixedDialogFlags());
-    QFont f = font();
-    f.setPointSizeF(8.25);
-    setFont(f);
     setFixedSize(Twips(6600), Twips(4380));
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     // The client area stands at a fixed place on the screen, not centred.
@@ -96,6 +90,7 @@ frmAbout::frmAbout(frmMain &main, QWidget *owner)
 
     buildControls();
     Form_Load();
+    fitTexts();
 }
 
 void frmAbout::buildControls()
@@ -129,8 +124,10 @@ void frmAbout::buildControls()
     lblF->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     SetBackColor(lblF, QColor(0, 0, 128));
     SetForeColor(lblF, QColor(255, 255, 192));
-    QFont fF(ArialFamily());
-    fF.setPointSizeF(15.75);
+    // Its own size, and the desktop's family as every text has; a larger
+    // desktop font makes it larger in proportion, as it makes the dialog.
+    QFont fF = lblF->font();
+    fF.setPointSizeF(15.75 * TwipsScale());
     lblF->setFont(fF);
     lblF->setVisible(false);
 
@@ -139,6 +136,7 @@ void frmAbout::buildControls()
     lblG->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblG->setWordWrap(true);
     SetBackColor(lblG, LightBand);
+    SetFixedText(lblG);
     SetBold(lblG);
     lblG->setVisible(false);
 
@@ -177,15 +175,15 @@ void frmAbout::buildControls()
     Label1->setWordWrap(true);
 
     lblDescription = label("lblDescription", 240, 1400, 5925, 450);
-    lblDescription->setText(QStringLiteral("Zählt die Gesprächsminuten Ihres Telefontarifs mit Inklusivminuten "
-                                           "zusammen und zeigt, wie viele Ihnen noch bleiben."));
+    lblDescription->setText(
+        QStringLiteral("Zählt die Gesprächsminuten Ihres Tarifs mit Inklusivminuten und zeigt, wie viele bleiben."));
     lblDescription->setWordWrap(true);
-    SetForeColor(lblDescription, Qt::black);
+    SetFixedText(lblDescription);
 
     lblTitle = label("lblTitle", 1050, 240, 3885, 240);
     lblTitle->setText(QStringLiteral("Minutenfuchs  quotafon total"));
     SetBold(lblTitle);
-    SetForeColor(lblTitle, Qt::black);
+    SetFixedText(lblTitle);
 
     lblVersion = label("lblVersion", 1080, 480, 3885, 225);
 
@@ -194,6 +192,9 @@ void frmAbout::buildControls()
     Shape1->setFrameShape(QFrame::NoFrame);
     PlaceTwips(Shape1, -120, -120, 6735, 2820);
     SetBackColor(Shape1, LightBand);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{lblVersion, lblWeb, lblDatum, Label5, Label1})
+        SetFixedText(w);
 
     // Stacking: raising from the back, so each earlier control ends in front of
     // the later ones, and the buttons and the icon lie on top of everything.
@@ -210,6 +211,37 @@ void frmAbout::buildControls()
     imgSmallLogo->installEventFilter(this);
     lblWeb->installEventFilter(this);
     imgBanner->installEventFilter(this);
+}
+
+// The places were laid out for a 9-point font; another family, or a larger
+// font than the twips grow with, may need more room. The version makes room
+// for the date after it on its line; a wrapped text that needs more lines
+// grows downwards, and what lies below it moves down as far, the light band
+// and the dialog growing with it.
+void frmAbout::fitTexts()
+{
+    FitCaption(lblTitle);
+    FitCaption(lblVersion, {lblDatum});
+    FitCaption(lblDatum);
+    FitCaption(Label5);
+    FitCaption(lblWeb);
+
+    auto more = [](QLabel *l) { return std::max(0, l->heightForWidth(l->width()) - l->height()); };
+    const int description = more(lblDescription);
+    lblDescription->resize(lblDescription->width(), lblDescription->height() + description);
+    lblF->resize(lblF->width(), std::max(lblF->height(), lblF->sizeHint().height()));
+    for (QWidget *w : std::initializer_list<QWidget *>{Label1, lblG})
+        w->move(w->x(), w->y() + description);
+    const int saying = std::max(0, lblG->heightForWidth(lblG->width()) - lblG->height());
+    lblG->resize(lblG->width(), lblG->height() + saying);
+    Label1->resize(Label1->width(), Label1->height() + more(Label1));
+    const int below = std::max(Label1->geometry().bottom(), lblG->geometry().bottom()) + 1 - Line2->y();
+    if (below <= 0)
+        return;
+    for (QWidget *w : std::initializer_list<QWidget *>{Line2, imgBanner, cmdOK, cmdSysInfo})
+        w->move(w->x(), w->y() + below);
+    Shape1->resize(Shape1->width(), Shape1->height() + below);
+    setFixedSize(width(), height() + below);
 }
 
 void frmAbout::Form_Load()

@@ -65,6 +65,7 @@ protected:
 private:
     void Form_Load();
     void buildControls();
+    void fitTexts();
     void OpenWebPage();
     QWidget *draggedControl(const QMimeData *data) const;
 

@@ -23,6 +23,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -158,21 +160,29 @@ void frmMain::buildMenu()
 
 void frmMain::buildStatusBar()
 {
-    auto panel = [this](const QString &text, int widthTwips, const QString &tip, bool stretch) {
+    // A panel of a fixed width is at least as wide as the widest text it shows
+    // in the font in use.
+    auto panel = [this](const QString &text, int widthTwips, const QString &tip, bool stretch,
+                        const QString &widest = {}) {
         auto *label = new QLabel(text, this);
         label->setMinimumWidth(Twips(stretch ? 6000 : widthTwips));
-        if (!stretch)
-            label->setFixedWidth(Twips(widthTwips));
-        label->setToolTip(tip);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
+        if (!stretch) {
+            label->setText(widest);
+            label->setFixedWidth(std::max(Twips(widthTwips), label->sizeHint().width()));
+            label->setText(text);
+        }
+        label->setToolTip(tip);
         statusBar()->addWidget(label, stretch ? 1 : 0);
         return label;
     };
     sbrStatus = panel(QStringLiteral("Bereit"), 6840, QStringLiteral("Zeigt den Status interner Berechnungen an."), true);
-    sbrTime = panel(QString(), 600, QStringLiteral("Zeigt die aktuelle Uhrzeit an."), false);
-    sbrDate = panel(QString(), 1440, QStringLiteral("Zeigt das aktuelle Datum an."), false);
-    sbrNumLock = panel(QString(), 1440, QStringLiteral("Zeigt den Status der NumLock-Taste an."), false);
+    sbrTime = panel(QString(), 600, QStringLiteral("Zeigt die aktuelle Uhrzeit an."), false, QStringLiteral("00:00"));
+    sbrDate = panel(QString(), 1440, QStringLiteral("Zeigt das aktuelle Datum an."), false,
+                    QStringLiteral("00.00.0000"));
+    sbrNumLock = panel(QString(), 1440, QStringLiteral("Zeigt den Status der NumLock-Taste an."), false,
+                       QStringLiteral("NUM"));
     sbrTime->setAlignment(Qt::AlignCenter);
     sbrDate->setAlignment(Qt::AlignCenter);
     sbrNumLock->setAlignment(Qt::AlignCenter);

@@ -21,6 +21,8 @@
 #include <QResizeEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 // The frame of the period window in the workspace. Its own resize handling runs
 // first, so the window state read afterwards is the settled one.
 class DatenSubWindow : public QMdiSubWindow
@@ -117,10 +119,35 @@ void placeTwips(QWidget *w, const QRect &r)
 void placeCaption(QLabel *label, const QRect &r)
 {
     placeTwips(label, r);
-    const int need = label->sizeHint().width();
-    if (need > label->width())
+    FitCaption(label);
+}
+
+// A value keeps its design place unless its widest text needs more room; it
+// then grows away from the side it is aligned to.
+void placeValue(QLabel *label, const QRect &r, const QString &widest)
+{
+    placeTwips(label, r);
+    const int need = label->fontMetrics().horizontalAdvance(widest) + label->contentsMargins().left()
+                     + label->contentsMargins().right();
+    if (need <= label->width())
+        return;
+    if (label->alignment() & Qt::AlignRight)
+        label->setGeometry(label->geometry().right() + 1 - need, label->y(), need, label->height());
+    else
         label->resize(need, label->height());
 }
+
+// Where the widest text of a right-aligned value begins.
+int valueTextLeft(const QLabel *value, const QString &widest)
+{
+    return value->geometry().right() + 1 - value->contentsMargins().right()
+           - value->fontMetrics().horizontalAdvance(widest);
+}
+
+// The widest texts the values can show: a 16-bit number of minutes, a date.
+const QString WidestMinutes = QStringLiteral("-32768 Minuten");
+const QString WidestNumber = QStringLiteral("-32768");
+const QString WidestDate = QStringLiteral("00.00.0000");
 
 } // namespace
 
@@ -255,23 +282,42 @@ void frmDaten::place(const DatenLayout &d)
     placeCaption(DESCR, d.DESCR);
     placeTwips(lvwGespr, d.lvwGespr);
     placeCaption(descSumme, d.descSumme);
-    placeTwips(lblSumme, d.lblSumme);
+    placeValue(lblSumme, d.lblSumme, WidestMinutes);
     placeCaption(descRemTage, d.descRemTage);
     placeTwips(lblRemTage, d.lblRemTage);
     placeCaption(descRemaining, d.descRemaining);
-    placeTwips(lblRemaining, d.lblRemaining);
+    placeValue(lblRemaining, d.lblRemaining, WidestMinutes);
     placeTwips(Line1, d.Line1);
     placeTwips(Line2, d.Line2);
     placeTwips(lblBereits, d.lblBereits);
-    placeTwips(lblMin, d.lblMin);
-    placeTwips(lblMax, d.lblMax);
+    placeValue(lblMin, d.lblMin, WidestNumber);
+    placeValue(lblMax, d.lblMax, WidestNumber);
     placeTwips(barMinuten, d.barMinuten);
     placeTwips(lblNeg, d.lblNeg);
     placeTwips(lblFortschritt, d.lblFortschritt);
-    placeTwips(lblMinZeit, d.lblMinZeit);
-    placeTwips(lblMaxZeit, d.lblMaxZeit);
+    placeValue(lblMinZeit, d.lblMinZeit, WidestDate);
+    placeValue(lblMaxZeit, d.lblMaxZeit, WidestDate);
     placeTwips(barZeitraum, d.barZeitraum);
     placeTwips(shpOver, d.shpOver);
+
+    // The etched rule is two lines of one pixel each, at any font.
+    Line1->resize(Line1->width(), 1);
+    Line2->resize(Line2->width(), 1);
+
+    // The days left follow their caption with a gap, however wide it is.
+    FitCaption(descRemTage, {lblRemTage});
+    // The minutes' captions stand in one column left of their values, which
+    // end at the window's right edge: when a caption would reach the widest
+    // text of its value, the column moves left so that a gap stays between
+    // them, and a minus sign is never read as the caption's colon.
+    const int gap = Twips(60);
+    const int room = std::min(valueTextLeft(lblSumme, WidestMinutes), valueTextLeft(lblRemaining, WidestMinutes)) - gap;
+    const int reach = std::max(descSumme->x() + descSumme->sizeHint().width(),
+                               descRemaining->x() + descRemaining->sizeHint().width());
+    if (reach > room) {
+        for (QLabel *caption : {descSumme, descRemaining})
+            caption->move(caption->x() - (reach - room), caption->y());
+    }
 }
 
 void frmDaten::ShowPeriodHeader(const QDate &Von, const QDate &Bis)

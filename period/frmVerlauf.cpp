@@ -61,6 +61,46 @@ QLineSeries *line(QChart *chart, const QString &name, const QColor &colour, Qt::
     return s;
 }
 
+// The chart's colours follow the desktop's: its panel is a view's base with
+// the text colour on it; its lines keep what they mean (the allowance red,
+// today green) in a shade that reads on a light or a dark base.
+struct ChartColours
+{
+    QColor base, text, grid, axis;
+    QColor barFill, barBorder, sum, allowance, pace, today;
+};
+
+QColor mix(const QColor &a, const QColor &b, double part)
+{
+    return QColor(qRound(a.red() + (b.red() - a.red()) * part), qRound(a.green() + (b.green() - a.green()) * part),
+                  qRound(a.blue() + (b.blue() - a.blue()) * part));
+}
+
+ChartColours chartColours(const QPalette &p)
+{
+    ChartColours c;
+    c.base = p.color(QPalette::Base);
+    c.text = p.color(QPalette::Text);
+    c.grid = mix(c.text, c.base, 0.85);
+    c.axis = mix(c.text, c.base, 0.5);
+    if (c.base.lightness() >= 128) {
+        c.barFill = QColor(150, 180, 225);
+        c.barBorder = QColor(70, 110, 180);
+        c.sum = QColor(0, 90, 200);
+        c.allowance = QColor(200, 0, 0);
+        c.pace = QColor(120, 120, 120);
+        c.today = QColor(0, 150, 0);
+    } else {
+        c.barFill = QColor(55, 85, 135);
+        c.barBorder = QColor(110, 150, 220);
+        c.sum = QColor(90, 160, 255);
+        c.allowance = QColor(255, 90, 90);
+        c.pace = QColor(165, 165, 165);
+        c.today = QColor(80, 200, 80);
+    }
+    return c;
+}
+
 } // namespace
 
 frmVerlauf::frmVerlauf(const VerlaufData &data, QWidget *owner)
@@ -88,6 +128,14 @@ frmVerlauf::frmVerlauf(const VerlaufData &data, QWidget *owner)
 
     const QString summary = VerlaufSummary(data);
     lblInfo->setText(summary);
+    // A summary that needs more lines than its place holds moves the button
+    // down, and the dialog grows with it.
+    const int more = std::max(0, lblInfo->heightForWidth(lblInfo->width()) - lblInfo->height());
+    if (more > 0) {
+        lblInfo->resize(lblInfo->width(), lblInfo->height() + more);
+        cmdClose->move(cmdClose->x(), cmdClose->y() + more);
+        setFixedSize(width(), height() + more);
+    }
     chtVerlauf->setAccessibleName(QStringLiteral("Verlauf des Abrechnungszeitraumes"));
     chtVerlauf->setAccessibleDescription(summary);
 
@@ -104,6 +152,16 @@ void frmVerlauf::buildChart(const VerlaufData &d)
     QChart *chart = m_chart;
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
+    const ChartColours colours = chartColours(palette());
+    chtVerlauf->setBackgroundBrush(palette().color(QPalette::Window));
+    chart->setBackgroundBrush(colours.base);
+    chart->setBackgroundPen(QPen(colours.axis));
+    chart->setTitleBrush(colours.text);
+    chart->legend()->setLabelColor(colours.text);
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(font().pointSizeF() * 1.2);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setFont(font());
 
     const qint64 days = PeriodDays(d.Von, d.Bis);
     if (days == 0) {
@@ -126,12 +184,12 @@ void frmVerlauf::buildChart(const VerlaufData &d)
     }
     auto *perDay = new QAreaSeries(perDayTop);
     perDay->setName(QStringLiteral("Minuten pro Tag"));
-    perDay->setColor(QColor(150, 180, 225));
-    perDay->setBorderColor(QColor(70, 110, 180));
+    perDay->setColor(colours.barFill);
+    perDay->setBorderColor(colours.barBorder);
 
     // The running sum rises over each day with calls and stays level between them,
     // up to the last call or today, whichever is later, within the period.
-    QLineSeries *sum = line(chart, QStringLiteral("Summe"), QColor(0, 90, 200), Qt::SolidLine, 3);
+    QLineSeries *sum = line(chart, QStringLiteral("Summe"), colours.sum, Qt::SolidLine, 3);
     qint64 running = 0;
     sum->append(at(d.Von), 0);
     QDate shownTo = d.Von;
@@ -149,11 +207,11 @@ void frmVerlauf::buildChart(const VerlaufData &d)
     if (last > shownTo)
         sum->append(at(last), qreal(running));
 
-    QLineSeries *allowance = line(chart, QStringLiteral("Kontingent"), QColor(200, 0, 0), Qt::SolidLine, 2);
+    QLineSeries *allowance = line(chart, QStringLiteral("Kontingent"), colours.allowance, Qt::SolidLine, 2);
     allowance->append(at(d.Von), qreal(d.Allowance));
     allowance->append(at(end), qreal(d.Allowance));
 
-    QLineSeries *pace = line(chart, QStringLiteral("Gleichmäßiger Verbrauch"), QColor(120, 120, 120), Qt::DashLine, 2);
+    QLineSeries *pace = line(chart, QStringLiteral("Gleichmäßiger Verbrauch"), colours.pace, Qt::DashLine, 2);
     pace->append(at(d.Von), 0);
     pace->append(at(end), qreal(std::max<qint64>(d.Allowance, 0)));
 
@@ -162,7 +220,7 @@ void frmVerlauf::buildChart(const VerlaufData &d)
 
     QLineSeries *today = nullptr;
     if (d.Today.isValid() && d.Today >= d.Von && d.Today <= d.Bis) {
-        today = line(chart, QStringLiteral("Heute"), QColor(0, 150, 0), Qt::DotLine, 2);
+        today = line(chart, QStringLiteral("Heute"), colours.today, Qt::DotLine, 2);
         today->append(at(d.Today, 0.5), 0);
         today->append(at(d.Today, 0.5), top);
     }
@@ -188,6 +246,15 @@ void frmVerlauf::buildChart(const VerlaufData &d)
     yDay->setLabelFormat(QStringLiteral("%d"));
     yDay->setRange(0, topPerDay);
     yDay->applyNiceNumbers();
+    for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(y),
+                                static_cast<QAbstractAxis *>(yDay)}) {
+        axis->setLabelsColor(colours.text);
+        axis->setLabelsFont(font());
+        axis->setTitleBrush(colours.text);
+        axis->setTitleFont(font());
+        axis->setGridLineColor(colours.grid);
+        axis->setLinePenColor(colours.axis);
+    }
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addAxis(yDay, Qt::AlignRight);

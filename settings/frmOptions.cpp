@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <initializer_list>
 
 const QString frmOptions::ChangesLaterText = QStringLiteral(
@@ -29,18 +30,6 @@ namespace {
 
 const QString TooltipShorter = QStringLiteral(
     "Gibt an, dass Gespräche mit Nummern kürzer als X Ziffern ignoriert werden (z.B. wegen Fehlern in PhoneMaster).");
-
-// The captions were laid out for an 8-point sans-serif font of narrow measures:
-// Arial, or a family with its measures that the system puts in its place.
-QFont dialogFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    return f;
-}
 
 // Frames and labels never take the focus; the others follow one another in the given order.
 void setTabChain(std::initializer_list<QWidget *> widgets)
@@ -62,7 +51,6 @@ frmOptions::frmOptions(frmMain &main)
     , m_main(main)
 {
     setWindowTitle(QStringLiteral("Programmeinstellungen"));
-    setFont(dialogFont());
     setFixedSize(Twips(7920), Twips(5235));
 
     Frame1 = new QGroupBox(QStringLiteral("Tarifauswahl"), this);
@@ -118,9 +106,37 @@ frmOptions::frmOptions(frmMain &main)
     PlaceTwips(optCom5, 645, 2310, 1455, 255);
     PlaceTwips(cmdOK, 6360, 210, 1335, 375);
     PlaceTwips(cmdCancel, 6360, 720, 1335, 375);
-    // The places suit Arial's widths; a wider font moves what follows a caption.
+    // A font wider than the one the places were made for moves what follows a caption.
     FitCaption(optBenDef, {txtQuotafon});
     FitCaption(chkShorter, {txtShorter, Label1});
+    for (QWidget *caption : std::initializer_list<QWidget *>{opt120, opt240, opt360, chkDoppelt, chkNoEinh, chkOutside,
+                                                             Label1, Label2, optCom1, optCom2, optCom3, optCom4,
+                                                             optCom5})
+        FitCaption(caption);
+    // The prefix list begins after its caption; its right edge stays.
+    FitCaption(chkBegin);
+    const int listLeft = chkBegin->x() + chkBegin->sizeHint().width();
+    if (listLeft > lstIgnore->x())
+        lstIgnore->setGeometry(listLeft, lstIgnore->y(), lstIgnore->geometry().right() + 1 - listLeft,
+                               lstIgnore->height());
+    // A frame whose captions reach beyond it widens; what lies right of it
+    // moves along, and the dialog grows with them.
+    auto beyond = [](QGroupBox *frame) {
+        int right = 0;
+        for (QWidget *w : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            right = std::max(right, w->geometry().right() + 1);
+        return std::max(0, right + Twips(30) - frame->width());
+    };
+    const int left = std::max(beyond(Frame1), beyond(Frame2));
+    for (QGroupBox *frame : {Frame1, Frame2})
+        frame->resize(frame->width() + left, frame->height());
+    for (QWidget *w : std::initializer_list<QWidget *>{Frame3, cmdOK, cmdCancel})
+        w->move(w->x() + left, w->y());
+    const int right = beyond(Frame3);
+    Frame3->resize(Frame3->width() + right, Frame3->height());
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdOK, cmdCancel})
+        w->move(w->x() + right, w->y());
+    setFixedSize(width() + left + right, height());
 
     txtShorter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lstIgnore->setSelectionMode(QAbstractItemView::SingleSelection);

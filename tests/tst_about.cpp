@@ -123,7 +123,7 @@ void tst_about::load()
     QVERIFY(QFontDatabase::families().contains(dlg.lblF->font().family()));
     QCOMPARE(dlg.lblF->palette().color(QPalette::WindowText), QColor(255, 255, 192));
     QVERIFY(dlg.lblG->font().bold());
-    QCOMPARE(dlg.font().pointSizeF(), 8.25);
+    QCOMPARE(dlg.font(), QApplication::font()); // the desktop's, as every window's
     QVERIFY(dlg.lblTitle->text().endsWith(QStringLiteral("  quotafon total")));
     QVERIFY(dlg.lblTitle->font().bold());
 
@@ -190,6 +190,10 @@ void tst_about::controls()
     frmAbout dlg(*m_main, m_main.get());
     auto *w = dlg.findChild<QWidget *>(name);
     QVERIFY(w);
+    // A wrapped text that needs another pixel line of the desktop's font
+    // than its place has grows downwards.
+    if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && l->heightForWidth(rect.width()) > rect.height())
+        rect.setHeight(l->heightForWidth(rect.width()));
     QCOMPARE(w->geometry(), rect);
     QCOMPARE(w->autoFillBackground(), back.isValid());
     if (back.isValid())

@@ -16,6 +16,8 @@
 #include <QAccessibleActionInterface>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFontDatabase>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -134,6 +136,15 @@ void tst_options::showOptions(frmOptions *o)
 
 void tst_options::look()
 {
+    // The places were made for Arial's measures at 8.25 points; a desktop
+    // font that needs more room moves and widens them (tst_captions).
+    if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        QSKIP("No family with Arial's measures on this machine.");
+    const QFont desktop = QApplication::font();
+    QFont arial(QStringLiteral("Liberation Sans"));
+    arial.setPointSizeF(8.25);
+    QApplication::setFont(arial);
+    const auto restore = qScopeGuard([&desktop] { QApplication::setFont(desktop); });
     frmMain main;
     frmOptions *o = main.Options();
     QCOMPARE(o->windowTitle(), QStringLiteral("Programmeinstellungen"));

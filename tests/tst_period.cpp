@@ -89,6 +89,13 @@ void verifyPlacedFor(frmDaten *f, int W, int H)
         // A caption grows to the right when the platform's font needs more room.
         if (captions.contains(w))
             px.setWidth(std::max(px.width(), w->sizeHint().width()));
+        // The minutes' captions move left together, when their text would
+        // reach the widest text of their values.
+        if (w == f->descSumme || w == f->descRemaining) {
+            QVERIFY2(w->x() <= px.x(), qPrintable(name));
+            QCOMPARE(f->descSumme->x(), f->descRemaining->x());
+            px.moveLeft(w->x());
+        }
         QVERIFY2(w->geometry() == px, qPrintable(name));
     }
 }

@@ -1,16 +1,37 @@
 #include "vb/twips.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QWidget>
 
+#include <cmath>
+
+namespace {
+
+// The windows were laid out for a 9-point desktop font, at 15 twips a pixel.
+constexpr double kDesignPoints = 9.0;
+
+} // namespace
+
+double TwipsScale()
+{
+    const QFont f = QApplication::font();
+    double points = f.pointSizeF();
+    if (points <= 0)
+        points = QFontInfo(f).pointSizeF();
+    return points > kDesignPoints ? points / kDesignPoints : 1.0;
+}
+
 int Twips(int twips)
 {
-    return qRound(twips / 15.0);
+    return qRound(twips * TwipsScale() / 15.0);
 }
 
 int PixelsToTwips(int pixels)
 {
-    return pixels * 15;
+    const double scale = TwipsScale();
+    return scale == 1.0 ? pixels * 15 : int(std::lround(pixels * 15 / scale));
 }
 
 QRect TwipsRect(int left, int top, int width, int height)

@@ -6,7 +6,11 @@
 
 class QWidget;
 
-// 15 twips to a device-independent pixel (1440 twips per 96-dpi inch).
+// 15 twips to a device-independent pixel (1440 twips per 96-dpi inch) with a
+// desktop font of up to 9 points, the size the windows were laid out for. A
+// larger desktop font makes the twip larger in proportion, as a larger font
+// setting does on Windows, so that every window keeps its proportions.
+double TwipsScale();
 int Twips(int twips);
 int PixelsToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);
