@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -1369,7 +1370,15 @@ void tst_controls::fileDialog_typedNameFindsFile()
         auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setFocus();
         edit->setText(typed);
+        // A name the dialog does not find gets its warning, which is answered,
+        // and the dialog then left: the test fails instead of waiting.
+        QTimer::singleShot(0, fd, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
         QMetaObject::invokeMethod(fd, "accept");
+        if (fd->isVisible())
+            fd->reject();
     });
     dlg.ShowOpen();
     QVERIFY(shown);
