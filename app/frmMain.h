@@ -77,7 +77,8 @@ public:
 
     // Call lists named on the command line or dropped on a window: one
     // QuickImport each, in order, as if chosen in the file dialog. A path that
-    // cannot be read is reported by name and imports nothing.
+    // cannot be read, or a file whose import would fail, is reported by name
+    // (and line) and imports nothing: the open period stays as it was.
     void ImportFiles(const QStringList &paths);
 
     CommonDialog comdlgImportTxt;
@@ -129,11 +130,10 @@ private:
     void buildStatusBar();
     void updateStatusPanels();
 
-    // The file that the next file dialog of an import answers with, read ahead.
-    bool TakePendingImport(QString &path, QByteArray &data);
+    // The file that the next file dialog of an import answers with.
+    bool TakePendingImport(QString &path);
     bool m_hasPendingImport = false;
     QString m_pendingImportPath;
-    QByteArray m_pendingImportData;
     QStringList m_importQueue;
     bool m_importingFiles = false;
 

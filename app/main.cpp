@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     frmMain main;
     main.showMaximized();
     // Files named on the command line, once the window is up.
-    const QStringList paths = CommandLinePaths(QCoreApplication::arguments());
+    const QStringList paths = CommandLinePaths(argc, argv);
     if (!paths.isEmpty())
         QTimer::singleShot(0, &main, [&main, paths] { main.ImportFiles(paths); });
     return app.exec();

@@ -1,6 +1,7 @@
 #include "import/callread.h"
 
 #include "vb/error.h"
+#include "vb/filename.h"
 #include "vb/text.h"
 
 #include <QFile>
@@ -57,12 +58,12 @@ void CallListSource::Open(const QString &path)
     Close();
     // Only a regular file is a call list: opening a pipe would wait until
     // something writes to it, and a device such as /dev/zero never ends.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !StatPath(path).isFile)
         fail("file not found");
     auto data = std::make_unique<Data>();
 #ifdef Q_OS_UNIX
     // Without waiting: opening a pipe that no one writes to would wait for ever.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = NativeNameOfPath(path);
     int fd;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -512,6 +513,44 @@ CallRead CallReading::Finish()
             break;
     }
     return result;
+}
+
+CallFailure LocateCallFailure(const CallListSource &file, qint64 from, const CallReadSetup &setup)
+{
+    CallFailure minutesFailure;
+    qint16 sum = 0;
+    CallLineCursor cursor(file, from);
+    QByteArrayView line;
+    for (qint64 n = 1;; ++n) {
+        if (n == 1 && setup.hasFirstLine)
+            line = setup.firstLine;
+        else if (!cursor.Next(line))
+            break;
+        if (line.isEmpty())
+            break;
+        const CallLine call = CutCallLine(line);
+        quint8 matched;
+        try {
+            matched = IgnoreCallFieldRules(call.Phone, call.Units, call.Date, setup.rules);
+        } catch (const VbError &) {
+            return {CallFailure::Line, n};
+        }
+        if (matched || minutesFailure.kind != CallFailure::None)
+            continue;
+        qint16 m;
+        try {
+            m = CallMinutes(call.Duration);
+        } catch (const VbError &) {
+            minutesFailure = {CallFailure::Duration, n};
+            continue;
+        }
+        const int next = int(sum) + int(m);
+        if (next > 32767 || next < -32768)
+            minutesFailure = {next > 32767 ? CallFailure::SumAbove : CallFailure::SumBelow, n};
+        else
+            sum = AddInt16(sum, m);
+    }
+    return minutesFailure;
 }
 
 CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup)

@@ -164,6 +164,19 @@ struct CallRead
 // convert), the failure of the first such line before the end.
 CallRead ReadCalls(const CallListSource &file, qint64 from, const CallReadSetup &setup);
 
+// Where a reading of the calls as ReadCalls reads them, and the totals after it
+// starting from 0, first fail, with the same setup: a line whose fields do not
+// convert before every other failure, then the first counted call whose
+// duration gives no minutes or that takes the 16-bit sum out of its range.
+// Read in file order on this thread: it names the line for a message.
+struct CallFailure
+{
+    enum Kind { None, Line, Duration, SumAbove, SumBelow };
+    Kind kind = None;
+    qint64 call = 0; // 1-based among the call lines
+};
+CallFailure LocateCallFailure(const CallListSource &file, qint64 from, const CallReadSetup &setup);
+
 // The same reading, begun on threads of its own at construction, so that this
 // thread may do other work meanwhile (the period window built, say); Finish
 // joins in and gives the result. The file and the setup must outlive it. Gone

@@ -2,61 +2,132 @@
 
 #include "app/frmMain.h"
 #include "import/calllist.h"
+#include "import/callread.h"
 #include "vb/error.h"
+#include "vb/filename.h"
 #include "vb/msgbox.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <new>
+#include <utility>
 
 QStringList CommandLinePaths(const QStringList &arguments)
 {
     QStringList paths;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].isEmpty())
-            paths << QFileInfo(arguments[i]).absoluteFilePath();
+        const QString &a = arguments[i];
+        if (a.isEmpty())
+            continue;
+        // By the text alone: Qt's own absolute path goes through the system's
+        // bytes and back, which loses a name's bytes that are no UTF-8.
+        paths << QDir::cleanPath(QDir::isAbsolutePath(a) ? a : QDir::currentPath() + QLatin1Char('/') + a);
     }
     return paths;
 }
 
-QString ReadImportFile(const QString &path, QByteArray &data)
+QStringList CommandLinePaths(int argc, char **argv)
 {
-    data.clear();
-    const QString shown = QStringLiteral("„") + QDir::toNativeSeparators(path) + QStringLiteral("“");
-    const QString nothing = QStringLiteral(" Es wurde nichts importiert.");
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("Die Datei ") + shown + QStringLiteral(" gibt es nicht.") + nothing;
-    if (info.isDir())
-        return shown + QStringLiteral(" ist ein Ordner und keine Datei.") + nothing;
+#ifdef Q_OS_UNIX
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << PathFromNativeName(QByteArrayView(argv[i]));
+    return CommandLinePaths(arguments);
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return CommandLinePaths(QCoreApplication::arguments());
+#endif
+}
+
+namespace {
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("„") + ShownPath(path) + QStringLiteral("“");
+}
+
+const QString kNothingImported = QStringLiteral(" Es wurde nichts importiert.");
+
+} // namespace
+
+QString GivenPathProblem(const QString &path)
+{
+    const QString shown = quoted(path);
+    const NativeFileInfo info = StatPath(path);
+    if (!info.exists)
+        return QStringLiteral("Die Datei ") + shown + QStringLiteral(" gibt es nicht.") + kNothingImported;
+    if (info.isDir)
+        return shown + QStringLiteral(" ist ein Ordner und keine Datei.") + kNothingImported;
     // A pipe or a device would never end or never begin.
-    if (!info.isFile())
-        return shown + QStringLiteral(" ist keine gewöhnliche Datei.") + nothing;
-    // Read here, with the reader of the import, so that a file that goes away
-    // or cannot be read is reported before the import run begins.
+    if (!info.isFile)
+        return shown + QStringLiteral(" ist keine gewöhnliche Datei.") + kNothingImported;
+    if (info.size > CallListFile::MaxBytes) {
+        return QStringLiteral("Die Datei ") + shown + QStringLiteral(" ist zu groß. Importiert werden Dateien bis ")
+               + QString::number(CallListFile::MaxBytes >> 30) + QStringLiteral(" GiB.") + kNothingImported;
+    }
     try {
-        // The busy pointer while a file is read, as in the import run; gone
-        // before any message.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        CallListFile file(path);
-        data = file.Buffer();
+        CallListSource probe;
+        probe.Open(path);
     } catch (const VbError &) {
-        return QStringLiteral("Die Datei ") + shown + QStringLiteral(" lässt sich nicht lesen.") + nothing;
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Die Datei ") + shown + QStringLiteral(" ist zu groß.") + nothing;
+        return QStringLiteral("Die Datei ") + shown + QStringLiteral(" lässt sich nicht lesen.") + kNothingImported;
     }
     return {};
+}
+
+QString GivenFileRefusal(const QString &path, GivenFault fault, qint64 line)
+{
+    const QString shown = quoted(path);
+    const QString at = QString::number(line);
+    QString why;
+    switch (fault) {
+    case GivenFault::Unreadable: {
+        const QString problem = GivenPathProblem(path);
+        if (!problem.isEmpty())
+            return problem;
+        why = QStringLiteral("Die Datei ") + shown + QStringLiteral(" lässt sich nicht lesen.");
+        break;
+    }
+    case GivenFault::EndsBeforeCalls:
+        why = QStringLiteral("Die Datei ") + shown + QStringLiteral(" ist keine Gesprächsliste von PhoneMaster: "
+                                                                   "Sie endet vor Zeile 4, der ersten Gesprächszeile.");
+        break;
+    case GivenFault::NoCallLine:
+        why = QStringLiteral("Die Datei ") + shown + QStringLiteral(" ist keine Gesprächsliste von PhoneMaster: Zeile ")
+              + at + QStringLiteral(" ist keine Gesprächszeile.");
+        break;
+    case GivenFault::Duration:
+        why = QStringLiteral("In Zeile ") + at + QStringLiteral(" der Datei ") + shown
+              + QStringLiteral(" lässt sich die Dauer nicht lesen.");
+        break;
+    case GivenFault::SumAbove:
+        why = QStringLiteral("Mit Zeile ") + at + QStringLiteral(" der Datei ") + shown
+              + QStringLiteral(" käme die Summe über 32767 Minuten.");
+        break;
+    case GivenFault::SumBelow:
+        why = QStringLiteral("Mit Zeile ") + at + QStringLiteral(" der Datei ") + shown
+              + QStringLiteral(" käme die Summe unter -32768 Minuten.");
+        break;
+    case GivenFault::PeriodSumAbove:
+        why = QStringLiteral("Mit der Datei ") + shown
+              + QStringLiteral(" käme die Summe des Abrechnungszeitraums über 32767 Minuten.");
+        break;
+    case GivenFault::PeriodSumBelow:
+        why = QStringLiteral("Mit der Datei ") + shown
+              + QStringLiteral(" käme die Summe des Abrechnungszeitraums unter -32768 Minuten.");
+        break;
+    case GivenFault::NotWhole:
+        why = QStringLiteral("Die Datei ") + shown + QStringLiteral(" ließ sich nicht vollständig lesen.");
+        break;
+    }
+    return why + kNothingImported;
 }
 
 void frmMain::ImportFiles(const QStringList &paths)
@@ -69,33 +140,32 @@ void frmMain::ImportFiles(const QStringList &paths)
     QPointer<frmMain> self(this);
     while (self && !m_importQueue.isEmpty()) {
         const QString path = m_importQueue.takeFirst();
-        QByteArray data;
-        const QString problem = ReadImportFile(path, data);
+        // A path that names no call list is refused before the run, which then
+        // reads the file with the reader of every import and refuses it in
+        // turn, rather than failing, when one of its lines would fail.
+        const QString problem = GivenPathProblem(path);
         if (!problem.isEmpty()) {
             MsgBox(problem, vbCritical, QStringLiteral("Fehler beim Importieren"), this);
             continue;
         }
         m_pendingImportPath = path;
-        m_pendingImportData = data;
         m_hasPendingImport = true;
         mnuQuick_Click();
         if (!self)
             return;
         m_hasPendingImport = false;
         m_pendingImportPath.clear();
-        m_pendingImportData.clear();
     }
     if (self)
         m_importingFiles = false;
 }
 
-bool frmMain::TakePendingImport(QString &path, QByteArray &data)
+bool frmMain::TakePendingImport(QString &path)
 {
     if (!m_hasPendingImport)
         return false;
     m_hasPendingImport = false;
     path = std::exchange(m_pendingImportPath, QString());
-    data = std::exchange(m_pendingImportData, QByteArray());
     return true;
 }
 
@@ -107,8 +177,17 @@ QStringList droppedFiles(const QMimeData *mime)
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        QString path = url.toLocalFile();
+#ifdef Q_OS_UNIX
+        // The address carries the name's bytes; Qt's own reading of them loses
+        // those that are no UTF-8.
+        if (url.host().isEmpty())
+            path = PathFromNativeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+        if (!path.isEmpty())
+            paths << path;
     }
     return paths;
 }

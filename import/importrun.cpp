@@ -2,6 +2,7 @@
 
 #include "import/calllist.h"
 #include "import/callread.h"
+#include "import/fileimport.h"
 #include "import/importrun.h"
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
@@ -73,12 +74,47 @@ void importFailed(frmMain &main, CallListSource &file)
     file.Close();
 }
 
+// A call list given by name that the import would fail on: it is refused
+// instead, with a message of its own, and the run leaves everything as it was.
+struct GivenRefused
+{
+    GivenFault fault;
+    qint64 line = 0;
+};
+
+// The fault of a given file's calls that ReadCalls or the totals would fail on.
+GivenRefused givenCallsFault(const CallListSource &file, qint64 from, const CallReadSetup &setup)
+{
+    const CallFailure f = LocateCallFailure(file, from, setup);
+    const qint64 line = 3 + f.call;
+    switch (f.kind) {
+    case CallFailure::Line:     return {GivenFault::NoCallLine, line};
+    case CallFailure::Duration: return {GivenFault::Duration, line};
+    case CallFailure::SumAbove: return {GivenFault::SumAbove, line};
+    case CallFailure::SumBelow: return {GivenFault::SumBelow, line};
+    case CallFailure::None:     break;
+    }
+    return {GivenFault::NotWhole};
+}
+
 } // namespace
 
 void frmMain::mnuImportTxt_Click()
 {
     bool automaticPeriod = false;
     CallListSource file;
+
+    // What a refused given file leaves as it found it.
+    struct Before
+    {
+        QDate von, bis;
+        QByteArray zeile;
+        qint16 zeitSumme, flOpen;
+        bool window;
+    };
+    const Before before{Von, Bis, Zeile, ZeitSumme, flOpen, DatenExists()};
+    bool isGiven = false;
+    QString path;
 
     ZeitSumme = 0;
 
@@ -107,28 +143,38 @@ void frmMain::mnuImportTxt_Click()
             Bis = Neu()->mvwBis->Value();
         }
 
-        // A file from the command line or a drop stands in for the dialog's answer.
-        QByteArray given;
+        // A file from the command line or a drop stands in for the dialog's
+        // answer. It is read as the dialog's file is, but judged before the
+        // window takes anything of it: one that the import would fail on is
+        // refused (GivenRefused) and the open period stays.
         comdlgImportTxt.FileName.clear();
-        const bool isGiven = TakePendingImport(comdlgImportTxt.FileName, given);
+        isGiven = TakePendingImport(comdlgImportTxt.FileName);
         if (!isGiven)
             comdlgImportTxt.ShowOpen(this);
-        const QString path = comdlgImportTxt.FileName;
+        path = comdlgImportTxt.FileName;
         if (path.isEmpty())
             return;
+        const auto refuseIfGiven = [isGiven](GivenFault fault, qint64 line = 0) {
+            if (isGiven)
+                throw GivenRefused{fault, line};
+        };
 
         {
             BusyPointer busy;
 
-            if (isGiven)
-                file.OpenBuffer(given);
-            else
+            try {
                 file.Open(path);
+            } catch (const VbError &) {
+                refuseIfGiven(GivenFault::Unreadable);
+                throw;
+            }
             CallLineCursor head(file, 0, 4096);
             QByteArrayView line;
             for (int header = 0; header < 3; ++header) {
-                if (!head.Next(line))
+                if (!head.Next(line)) {
+                    refuseIfGiven(GivenFault::EndsBeforeCalls);
                     throw VbError("input past end of file");
+                }
             }
 
             // A period window that is not there yet is built while the calls are
@@ -146,7 +192,8 @@ void frmMain::mnuImportTxt_Click()
                 daten = Daten();
                 prepare(*daten);
             };
-            if (daten)
+            // A given file's displays are reset once it has been judged.
+            if (daten && !isGiven)
                 prepare(*daten);
 
             // The minutes of the rows already in the window, in runs of about equal
@@ -187,14 +234,22 @@ void frmMain::mnuImportTxt_Click()
             // The first call line on its own: it gives the automatic period, which
             // every call is then judged against.
             const qint64 firstCallAt = head.Offset();
-            if (!head.Next(line))
+            if (!head.Next(line)) {
+                refuseIfGiven(GivenFault::EndsBeforeCalls);
                 throw VbError("input past end of file");
+            }
             Zeile = line.toByteArray();
             CallRead read;
+            CallReadSetup setup;
+            bool periodTaken = false;
             if (!Zeile.isEmpty()) {
-                bool periodTaken = false;
                 if (automaticPeriod) {
-                    Von = TextToDate(CallFieldBytes(line, CallField::Date));
+                    try {
+                        Von = TextToDate(CallFieldBytes(line, CallField::Date));
+                    } catch (const VbError &) {
+                        refuseIfGiven(GivenFault::NoCallLine, 4);
+                        throw;
+                    }
                     Bis = AddMonths(Von, 1);
                     Bis = AddDays(Bis, -1);
                     automaticPeriod = false;
@@ -202,7 +257,6 @@ void frmMain::mnuImportTxt_Click()
                 }
                 // Ignorieren's options, read once here: nothing changes them while
                 // the file is read, and the threads that judge the calls touch no window.
-                CallReadSetup setup;
                 setup.rules = IgnorierenOptions();
                 // One current year for the whole file, asked of the clock once.
                 setup.rules.currentYear = CurrentYear();
@@ -230,11 +284,15 @@ void frmMain::mnuImportTxt_Click()
                             daten->lvwGespr->PrepareRows(1, int(std::min<qint64>(expected, kAnnouncedRowsUpTo)));
                     };
                     if (!daten) {
+                        // A given file's window goes again if the file is refused:
+                        // it holds nothing yet.
                         build();
                         daten->ReserveKeyNumbers(keys);
                         prepareRows();
                     } else {
-                        prepareRows();
+                        // Rows announced to the list would show until they came.
+                        if (!isGiven)
+                            prepareRows();
                         startEarlier(1);
                         for (Run &run : earlierRuns) {
                             if (!reading.HelpersHaveWorkLeft())
@@ -246,13 +304,57 @@ void frmMain::mnuImportTxt_Click()
                             ++earlierDone;
                         }
                     }
-                    if (periodTaken)
+                    if (periodTaken && !isGiven)
                         daten->ShowPeriodHeader(Von, Bis);
                     read = reading.Finish();
                 }
                 Zeile = read.lastLine;
-                if (read.failed)
+                if (read.failed) {
+                    if (isGiven)
+                        throw givenCallsFault(file, head.Offset(), setup);
                     throw VbError("a call line could not be read");
+                }
+            }
+
+            // A given file is judged whole before the window takes it: the totals
+            // below fail exactly when a run of rows, new ones first, holds a
+            // duration that gives no minutes or leaves the 16-bit range from
+            // where the sum stands. The earlier rows are added up for that now,
+            // numbered as they stand before the new rows come.
+            if (isGiven) {
+                if (daten && earlierRuns.empty())
+                    startEarlier(1);
+                const size_t left = earlierRuns.size() - size_t(earlierDone);
+                if (left > 0) {
+                    ListView *list = daten->lvwGespr;
+                    list->ScanCells(earlierRuns[size_t(earlierDone)].first, list->Count(), 5, grey, int(left),
+                                    [&](int part, bool isGrey, QByteArrayView duration) {
+                                        addUp(earlierRuns[size_t(earlierDone + part)].m, isGrey, duration);
+                                    });
+                    earlierDone = int(earlierRuns.size());
+                }
+                const auto fails = [](qint64 sum, const CallMinutesRun &m) {
+                    return m.unreadable || sum + m.low < -32768 || sum + m.high > 32767;
+                };
+                qint64 sum = 0;
+                for (const CallReadPart &part : read.parts) {
+                    if (fails(sum, part.minutes))
+                        throw givenCallsFault(file, head.Offset(), setup);
+                    sum += part.minutes.sum;
+                }
+                for (const Run &run : earlierRuns) {
+                    if (fails(sum, run.m))
+                        throw GivenRefused{sum + run.m.high > 32767 ? GivenFault::PeriodSumAbove
+                                                                    : GivenFault::PeriodSumBelow};
+                    sum += run.m.sum;
+                }
+                if (before.window)
+                    prepare(*daten);
+                if (periodTaken)
+                    daten->ShowPeriodHeader(Von, Bis);
+            }
+
+            if (!read.parts.empty()) {
                 std::vector<ListBatch *> batches;
                 for (CallReadPart &part : read.parts)
                     batches.push_back(part.batch.get());
@@ -306,6 +408,19 @@ void frmMain::mnuImportTxt_Click()
             for (const Run &run : earlierRuns)
                 addRun(run.m, run.first, run.last);
         }
+    } catch (const GivenRefused &refused) {
+        file.Close();
+        // Only a window made for this file goes, empty; whatever was open stays.
+        if (!before.window)
+            CloseDaten();
+        Von = before.von;
+        Bis = before.bis;
+        Zeile = before.zeile;
+        ZeitSumme = before.zeitSumme;
+        flOpen = before.flOpen;
+        MsgBox(GivenFileRefusal(path, refused.fault, refused.line), vbCritical,
+               QStringLiteral("Fehler beim Importieren"), this);
+        return;
     } catch (const VbError &) {
         importFailed(*this, file);
         return;

@@ -2,6 +2,7 @@
 #include "support/calllines.h"
 
 #include "import/calllist.h"
+#include "import/callread.h"
 #include "vb/error.h"
 #include "vb/text.h"
 #include "namedpipe.h"
@@ -84,6 +85,8 @@ private slots:
 
     void lineEnds_data();
     void lineEnds();
+    void lineEndsOfTheImportReader_data() { lineEnds_data(); }
+    void lineEndsOfTheImportReader();
     void readingPastTheEndFails();
     void pathsThatAreNoFile_data();
     void pathsThatAreNoFile();
@@ -247,6 +250,8 @@ void tst_calllist::lineEnds_data()
     QTest::newRow("only Ctrl-Z") << QByteArray("\x1A") << L{};
     QTest::newRow("Ctrl-Z elsewhere is text") << QByteArray("a\x1A\r\n\x1A b\r\n") << L{"a\x1A", "\x1A b"};
     QTest::newRow("Ctrl-Z before the last line end is text") << QByteArray("a\x1A\r\n") << L{"a\x1A"};
+    QTest::newRow("of two Ctrl-Z at the end, only the last ends the file")
+        << QByteArray("a\r\nbb\r\n\x1A\x1A") << L{"a", "bb", "\x1A"};
 }
 
 void tst_calllist::lineEnds()
@@ -255,6 +260,31 @@ void tst_calllist::lineEnds()
     QFETCH(QList<QByteArray>, lines);
     QTemporaryDir dir;
     QCOMPARE(allLines(writeFile(dir, bytes)), lines);
+}
+
+// The lines the import itself reads, in pieces by offset, from a file on the
+// disk and from the same bytes in memory: the same as the file's.
+void tst_calllist::lineEndsOfTheImportReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, lines);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, bytes);
+    for (bool inMemory : {false, true}) {
+        for (qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(64) << 10}) {
+            CallListSource source;
+            if (inMemory)
+                source.OpenBuffer(bytes);
+            else
+                source.Open(path);
+            CallLineCursor cursor(source, 0, piece);
+            QList<QByteArray> got;
+            QByteArrayView line;
+            while (cursor.Next(line))
+                got << line.toByteArray();
+            QCOMPARE(got, lines);
+        }
+    }
 }
 
 void tst_calllist::readingPastTheEndFails()

@@ -12,6 +12,7 @@
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
 #include "vb/filedialog.h"
+#include "vb/filename.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
 #include "vb/msgbox.h"
@@ -33,6 +34,8 @@
 
 #include <memory>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -135,6 +138,44 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// The three ways a file comes to the import.
+enum class Way { Dialog, CommandLine, Drop };
+
+// The path as the program's own arguments give it: the system's bytes.
+void commandLineImport(frmMain &main, const QString &path)
+{
+    QByteArray program = "quotafon-total";
+    QByteArray name = NativeNameOfPath(path);
+    char *argv[] = {program.data(), name.data(), nullptr};
+    main.ImportFiles(CommandLinePaths(2, argv));
+}
+
+void importBy(Way way, frmMain &main, Person &p, const QString &path)
+{
+    switch (way) {
+    case Way::Dialog:
+        dialogQuickImport(main, p, path);
+        break;
+    case Way::CommandLine:
+        commandLineImport(main, path);
+        break;
+    case Way::Drop:
+        QVERIFY(drop(main.Daten(), filesMime({path})));
+        settle();
+        break;
+    }
+}
+
+// A file named by the system's bytes, which need be no UTF-8.
+QString writeNativeFile(const QByteArray &name, const QByteArray &content)
+{
+    FILE *f = std::fopen(name.constData(), "wb");
+    if (!f || std::fwrite(content.constData(), 1, size_t(content.size()), f) != size_t(content.size()))
+        qFatal("cannot write %s", name.constData());
+    std::fclose(f);
+    return PathFromNativeName(name);
+}
+
 } // namespace
 
 class tst_callsinout : public QObject
@@ -150,6 +191,10 @@ private slots:
     void badPath_data();
     void badPath();
     void badFileGetsTheGeneralError();
+    void sameBytesEveryWay_data();
+    void sameBytesEveryWay();
+    void nameThatIsNoUtf8();
+    void typedNameWithoutExtension();
     void commandLinePaths_data();
     void commandLinePaths();
     void desktopEntryPassesTheFile();
@@ -244,6 +289,7 @@ void tst_callsinout::badPath_data()
     QTest::newRow("folder") << "folder" << "ist ein Ordner und keine Datei.";
     QTest::newRow("pipe") << "pipe" << "ist keine gewöhnliche Datei.";
     QTest::newRow("missing, blanks and umlauts") << "missing ä ö ü" << "gibt es nicht.";
+    QTest::newRow("larger than 1 GiB") << "huge" << "ist zu groß. Importiert werden Dateien bis 1 GiB.";
 }
 
 void tst_callsinout::badPath()
@@ -257,6 +303,11 @@ void tst_callsinout::badPath()
     } else if (kind == QLatin1String("pipe")) {
         path = dir->filePath("pipe");
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("huge")) {
+        path = writeFile(dir->filePath("GROSS.TXT"), kHeader + callLine(1, "01.10.04", 10));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::ReadWrite));
+        QVERIFY(huge.resize((qint64(1) << 30) + 1)); // sparse: no room taken on the disk
     } else {
         path = dir->filePath(kind + ".TXT");
     }
@@ -290,6 +341,8 @@ void tst_callsinout::badPath()
     QCOMPARE(fresh.flOpen, qint16(0));
 }
 
+// The file dialog's file fails with the general failure, which closes the
+// period window; the same file given by name is refused and the period stays.
 void tst_callsinout::badFileGetsTheGeneralError()
 {
     const QString bad = writeFile(dir->filePath("bad.txt"), "only one line\r\n");
@@ -298,13 +351,185 @@ void tst_callsinout::badFileGetsTheGeneralError()
     frmMain given;
     dialogQuickImport(chosen, *person, good);
     dialogQuickImport(given, *person, good);
+    const Outcome before = outcome(given);
     dialogQuickImport(chosen, *person, bad);
     given.ImportFiles({bad});
     QCOMPARE(person->boxes.size(), 2);
     QCOMPARE(person->boxes[0].prompt, ImportFailureText);
-    QCOMPARE(person->boxes[1].prompt, ImportFailureText);
-    QCOMPARE(outcome(given), outcome(chosen));
-    QVERIFY(!given.DatenExists());
+    QVERIFY(!chosen.DatenExists());
+    QCOMPARE(person->boxes[1].prompt, QStringLiteral("Die Datei „") + QDir::toNativeSeparators(bad)
+                                          + QStringLiteral("“ ist keine Gesprächsliste von PhoneMaster: Sie endet "
+                                                           "vor Zeile 4, der ersten Gesprächszeile. Es wurde nichts "
+                                                           "importiert."));
+    QCOMPARE(person->boxes[1].style, 16);
+    QCOMPARE(person->boxes[1].title, QStringLiteral("Fehler beim Importieren"));
+    QCOMPARE(outcome(given), before);
+}
+
+void tst_callsinout::sameBytesEveryWay_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("calls");   // the rows the file adds; -1: the import fails
+    QTest::addColumn<int>("line");    // the line a refusal names; 0: none
+    QTest::addColumn<QString>("says"); // what a refusal says besides
+
+    const QByteArray c1 = callLine(1, "01.10.04", 10);
+    const QByteArray c2 = callLine(2, "02.10.04", 4);
+    const QString noCall = QStringLiteral("ist keine Gesprächszeile.");
+
+    // A PNG picture: its signature gives two short lines, then binary data.
+    QByteArray png = "\x89PNG\r\n\x1a\n";
+    quint32 x = 2004;
+    for (int i = 0; i < 400; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const char c = char(x >> 24);
+        png += i == 200 ? '\n' : c == '\n' ? '\xff' : c;
+    }
+    QTest::newRow("PNG picture") << png << -1 << 4 << noCall;
+    QTest::newRow("two Ctrl-Z after the last call") << kHeader + c1 + c2 + "\x1a\x1a" << -1 << 6 << noCall;
+    QTest::newRow("Ctrl-Z and a line end after the last call") << kHeader + c1 + c2 + "\x1a\r\n" << -1 << 6 << noCall;
+    QTest::newRow("one Ctrl-Z after the last call") << kHeader + c1 + c2 + "\x1a" << 2 << 0 << QString();
+    QTest::newRow("an empty line ends the calls") << kHeader + c1 + "\r\n" + "no call\r\n" << 1 << 0 << QString();
+    QTest::newRow("last call without a line end") << kHeader + c1 + c2.chopped(2) << 2 << 0 << QString();
+    QTest::newRow("LF line ends") << QByteArray(kHeader + c1 + c2).replace("\r\n", "\n") << 2 << 0 << QString();
+    QTest::newRow("header, then an empty line") << kHeader + "\r\n" << 0 << 0 << QString();
+    QTest::newRow("header only") << kHeader << -1 << 0 << "endet vor Zeile 4, der ersten Gesprächszeile.";
+    QTest::newRow("empty file") << QByteArray() << -1 << 0 << "endet vor Zeile 4, der ersten Gesprächszeile.";
+    QTest::newRow("units of no number in line 5") << kHeader + c1 + callLine(2, "02.10.04", 4, "1x") << -1 << 5
+                                                  << noCall;
+    const QByteArray noMinutes = QfTest::CallLine({"3", "0301", "03.10.04", "12:00:00", "1", "ab:cd,ef", "0,06"})
+                                 + "\r\n";
+    QTest::newRow("a duration of no minutes in line 6") << kHeader + c1 + c2 + noMinutes << -1 << 6
+                                                        << "lässt sich die Dauer nicht lesen.";
+    QByteArray many = kHeader;
+    for (int i = 1; i <= 331; ++i)
+        many += callLine(i, "01.10.04", 99);
+    QTest::newRow("the sum above 32767 minutes at line 334") << many << -1 << 334
+                                                             << "käme die Summe über 32767 Minuten.";
+    // 32766 minutes, and the 3 of the period's earlier call after them.
+    QByteArray period = kHeader;
+    for (int i = 1; i <= 330; ++i)
+        period += callLine(i, "01.10.04", 99);
+    period += callLine(331, "01.10.04", 96);
+    QTest::newRow("the period's sum above 32767 minutes") << period << -1 << 0
+                                                          << "käme die Summe des Abrechnungszeitraums über 32767 Minuten.";
+}
+
+// The same bytes give the same rows and sum whichever way the file comes; a
+// file that fails closes the period through the file dialog, as the general
+// failure does, and is refused by name and line when given on the command
+// line or dropped, the open period and its rows kept as they were.
+void tst_callsinout::sameBytesEveryWay()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, calls);
+    QFETCH(int, line);
+    QFETCH(QString, says);
+    const QString path = writeFile(dir->filePath("Gespräche November.TXT"), bytes);
+    const QString earlier = writeFile(dir->filePath("earlier.txt"), kHeader + callLine(1, "05.09.04", 3));
+
+    QList<Outcome> outcomes;
+    for (Way way : {Way::Dialog, Way::CommandLine, Way::Drop}) {
+        frmMain main;
+        dialogQuickImport(main, *person, earlier);
+        person->boxes.clear();
+        const Outcome before = outcome(main);
+        importBy(way, main, *person, path);
+        const Outcome after = outcome(main);
+        outcomes << after;
+        if (calls >= 0) {
+            QCOMPARE(person->boxes.size(), 0);
+            QCOMPARE(after.rows.size(), 1 + calls);
+            QCOMPARE(after.open, vbTrue);
+            continue;
+        }
+        QCOMPARE(person->boxes.size(), 1);
+        const Box box = person->boxes.first();
+        QCOMPARE(box.style, 16);
+        QCOMPARE(box.title, QStringLiteral("Fehler beim Importieren"));
+        QVERIFY(!box.busyPointer);
+        if (way == Way::Dialog) {
+            QCOMPARE(box.prompt, ImportFailureText);
+            QVERIFY(!main.DatenExists());
+            continue;
+        }
+        QVERIFY2(box.prompt.contains(QStringLiteral("„") + QDir::toNativeSeparators(path) + QStringLiteral("“")),
+                 qPrintable(box.prompt));
+        if (line > 0)
+            QVERIFY2(box.prompt.contains(QStringLiteral("Zeile %1 ").arg(line)), qPrintable(box.prompt));
+        QVERIFY2(box.prompt.contains(says), qPrintable(box.prompt));
+        QVERIFY(box.prompt.endsWith(QStringLiteral(" Es wurde nichts importiert.")));
+        QCOMPARE(after, before);
+    }
+    if (calls >= 0) {
+        QCOMPARE(outcomes[1], outcomes[0]);
+        QCOMPARE(outcomes[2], outcomes[0]);
+        return;
+    }
+    // With no period open, a refused file leaves no window behind (a file
+    // that fails only with the period's earlier rows then imports).
+    if (says.contains(QStringLiteral("Abrechnungszeitraums")))
+        return;
+    person->boxes.clear();
+    frmMain fresh;
+    commandLineImport(fresh, path);
+    QCOMPARE(person->boxes.size(), 1);
+    QVERIFY(!fresh.DatenExists());
+    QCOMPARE(fresh.flOpen, vbFalse);
+    QCOMPARE(fresh.ZeitSumme, qint16(0));
+}
+
+// A name in an 8-bit code page, as old archives and USB sticks carry them, is
+// imported from the command line and from a drop; a refusal shows it readably.
+void tst_callsinout::nameThatIsNoUtf8()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("file names are bytes on Linux");
+#else
+    const QByteArray folder = QFile::encodeName(dir->path());
+    const QString path = writeNativeFile(folder + "/Gespr\xe4" "che.TXT",
+                                         kHeader + callLine(1, "01.10.04", 10) + callLine(2, "02.10.04", 4));
+    QCOMPARE(NativeNameOfPath(path), folder + "/Gespr\xe4" "che.TXT");
+    const QString earlier = writeFile(dir->filePath("earlier.txt"), kHeader + callLine(1, "05.09.04", 3));
+
+    frmMain main;
+    dialogQuickImport(main, *person, earlier);
+    commandLineImport(main, path);
+    QCOMPARE(person->boxes.size(), 0);
+    QCOMPARE(main.Daten()->lvwGespr->Count(), 3);
+    QCOMPARE(NativeNameOfPath(main.comdlgImportTxt.FileName), folder + "/Gespr\xe4" "che.TXT");
+
+    // A file manager's address carries the bytes percent-encoded.
+    QVERIFY(drop(main.Daten(), [&] {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromEncoded("file://" + (folder + "/Gespr\xe4" "che.TXT").toPercentEncoding("/"))});
+        return mime;
+    }()));
+    settle();
+    QCOMPARE(person->boxes.size(), 0);
+    QCOMPARE(main.Daten()->lvwGespr->Count(), 5);
+    QCOMPARE(main.ZeitSumme, qint16(31));
+
+    const QString bad = writeNativeFile(folder + "/Kaputt\xe4.TXT", "only one line\r\n");
+    commandLineImport(main, bad);
+    QCOMPARE(person->boxes.size(), 1);
+    QVERIFY2(person->boxes.first().prompt.contains(QStringLiteral("Kaputtä.TXT“")),
+             qPrintable(person->boxes.first().prompt));
+    QCOMPARE(main.Daten()->lvwGespr->Count(), 5);
+#endif
+}
+
+// A name typed in the file dialog without its extension finds the device's
+// upper-case file on a file system that tells cases apart.
+void tst_callsinout::typedNameWithoutExtension()
+{
+    writeFile(dir->filePath("NOVEMBER.TXT"), kHeader + callLine(1, "01.11.04", 10));
+    frmMain main;
+    dialogQuickImport(main, *person, dir->filePath("november"));
+    QCOMPARE(person->boxes.size(), 0);
+    QCOMPARE(main.comdlgImportTxt.FileName, dir->filePath("NOVEMBER.TXT"));
+    QCOMPARE(main.Daten()->lvwGespr->Count(), 1);
+    QCOMPARE(main.ZeitSumme, qint16(10));
 }
 
 void tst_callsinout::commandLinePaths_data()

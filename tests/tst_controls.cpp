@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -146,6 +147,8 @@ private slots:
 
     void fileDialog_filter();
     void fileDialog_choosesLowerCaseFile();
+    void fileDialog_typedNameFindsFile_data();
+    void fileDialog_typedNameFindsFile();
     void fileDialog_cancel_leavesFileNameEmpty();
     void fileDialog_speaksGerman();
 
@@ -1328,6 +1331,64 @@ void tst_controls::fileDialog_choosesLowerCaseFile()
     listed.sort();
     QCOMPARE(listed, QStringList({"ALT.TXT", "anrufe.txt"}));
     QCOMPARE(dlg.FileName, dir.filePath(QStringLiteral("anrufe.txt")));
+}
+
+void tst_controls::fileDialog_typedNameFindsFile_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("upper-case extension, as the device writes it")
+        << QStringList{"NOVEMBER.TXT"} << "november" << "NOVEMBER.TXT";
+    QTest::newRow("lower-case extension") << QStringList{"anrufe.txt"} << "anrufe" << "anrufe.txt";
+    QTest::newRow("both: the upper-case one") << QStringList{"both.txt", "both.TXT"} << "both" << "both.TXT";
+    QTest::newRow("the name as typed first") << QStringList{"plain", "plain.TXT"} << "plain" << "plain";
+    QTest::newRow("typed with its extension") << QStringList{"ALT.TXT"} << "ALT.TXT" << "ALT.TXT";
+    QTest::newRow("typed with its extension, in another case") << QStringList{"ALT.TXT"} << "alt.txt" << "ALT.TXT";
+    QTest::newRow("lower-case extension, upper-case name") << QStringList{"ALT.txt"} << "alt" << "ALT.txt";
+}
+
+// A name typed without its extension finds the file whatever the case of the
+// extension, through the real dialog and through a responder alike.
+void tst_controls::fileDialog_typedNameFindsFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    for (const QString &name : files) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    dlg.DefaultExt = QStringLiteral("txt");
+    bool shown = false;
+    whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+        shown = true;
+        fd->setDirectory(dir.path());
+        auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setFocus();
+        edit->setText(typed);
+        // A name the dialog does not find gets its warning, which is answered,
+        // and the dialog then left: the test fails instead of waiting.
+        QTimer::singleShot(0, fd, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        QMetaObject::invokeMethod(fd, "accept");
+        if (fd->isVisible())
+            fd->reject();
+    });
+    dlg.ShowOpen();
+    QVERIFY(shown);
+    QCOMPARE(dlg.FileName, dir.filePath(chosen));
+
+    CommonDialog::SetResponder([&](const CommonDialog &) { return dir.filePath(typed); });
+    dlg.ShowOpen();
+    CommonDialog::SetResponder({});
+    QCOMPARE(dlg.FileName, dir.filePath(chosen));
+    QCOMPARE(dlg.TypedFile(dir.filePath(QStringLiteral("missing"))), dir.filePath(QStringLiteral("missing.txt")));
 }
 
 void tst_controls::fileDialog_cancel_leavesFileNameEmpty()

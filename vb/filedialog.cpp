@@ -1,9 +1,14 @@
 #include "vb/filedialog.h"
 
+#include "vb/filename.h"
+
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 
@@ -36,7 +41,67 @@ QStringList CommonDialog::NameFilters() const
     return filters;
 }
 
+QString CommonDialog::TypedFile(const QString &typed) const
+{
+    if (typed.isEmpty() || DefaultExt.isEmpty() || StatPath(typed).exists)
+        return typed;
+    const QFileInfo info(typed);
+    const bool hasExt = info.fileName().contains(QLatin1Char('.'));
+    if (!hasExt) {
+        for (const QString &ext : {DefaultExt.toUpper(), DefaultExt.toLower()}) {
+            const QString named = typed + QLatin1Char('.') + ext;
+            if (StatPath(named).exists)
+                return named;
+        }
+    }
+    // On a file system that tells cases apart, the name as the system the
+    // device's files come from finds it, whatever the case of its letters.
+    const QString folder = info.path();
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                       QDir::Name);
+    QStringList wanted{info.fileName()};
+    if (!hasExt)
+        wanted << info.fileName() + QLatin1Char('.') + DefaultExt;
+    for (const QString &name : wanted) {
+        for (const QString &entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return QDir(folder).filePath(entry);
+        }
+    }
+    return hasExt ? typed : typed + QLatin1Char('.') + DefaultExt;
+}
+
 namespace {
+
+// Qt's own file dialog takes a typed name without an extension with the
+// default one added, in the case it is given: the name goes through
+// TypedFile instead, before the dialog checks that the file is there.
+class OpenDialog : public QFileDialog
+{
+public:
+    OpenDialog(QWidget *owner, const QString &title, const CommonDialog &common)
+        : QFileDialog(owner, title)
+        , m_common(common)
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !files.first().isEmpty()) {
+            const QString file = m_common.TypedFile(files.first());
+            // In the name box, which the dialog reads again: selectFile leaves
+            // a box with the keyboard focus as it is.
+            auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (file != files.first() && name)
+                name->setText(file);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const CommonDialog &m_common;
+};
 
 // Qt's own file dialog writes sizes and dates in the system's locale; the
 // program speaks German whatever the system is set to.
@@ -65,10 +130,10 @@ public:
 void CommonDialog::ShowOpen(QWidget *owner)
 {
     if (g_fileResponder) {
-        FileName = g_fileResponder(*this);
+        FileName = TypedFile(g_fileResponder(*this));
         return;
     }
-    QFileDialog dlg(owner, DialogTitle);
+    OpenDialog dlg(owner, DialogTitle, *this);
     // Qt's own dialog matches the patterns without regard to case, so a file
     // "anrufe.txt" is offered under "*.TXT"; the desktops' dialogs on Linux do not.
 #ifndef Q_OS_WIN
@@ -78,7 +143,10 @@ void CommonDialog::ShowOpen(QWidget *owner)
     dlg.setNameFilters(NameFilters());
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
+#ifdef Q_OS_WIN
+    // The system's own dialog adds the extension itself; its file names have no case.
     dlg.setDefaultSuffix(DefaultExt);
+#endif
     dlg.setOption(QFileDialog::ReadOnly, true);
     QPointer<QFileDialog> guard(&dlg);
     const bool chosen = dlg.exec() == QDialog::Accepted && guard && !dlg.selectedFiles().isEmpty();
