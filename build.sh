@@ -2,6 +2,8 @@
 # Builds quotafon total and starts it (./build.sh run) or runs every test (./build.sh test).
 #   ./build.sh check   the normal build and its tests only, for daily work
 #   ./build.sh deb     the Debian package, in build-deb/
+#   ./build.sh distro RELEASE [check|test|deb]   the same in a fresh Debian system of that
+#                      release (bookworm, trixie, ...), from the commit checked out: tests/distro.sh
 # Installs the Debian packages it needs when they are missing.
 # Each build type has its own folder: build-test (RelWithDebInfo, also what run starts),
 # build-asan, build-fuzz, build-deb (Release).
@@ -9,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-jobs=$(nproc)
+# QF_JOBS: fewer parallel jobs on a shared machine.
+jobs=${QF_JOBS:-$(nproc)}
 
 # fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has.
 build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev fonts-liberation2)
@@ -136,8 +139,12 @@ deb)
         echo "Built $deb; install it with: sudo apt-get install ./$deb"
     fi
     ;;
+distro)
+    shift
+    exec tests/distro.sh "$@"
+    ;;
 *)
-    echo "usage: $0 [run|check|test|deb]" >&2
+    echo "usage: $0 [run|check|test|deb|distro RELEASE]" >&2
     exit 2
     ;;
 esac
