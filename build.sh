@@ -14,17 +14,31 @@ mode=${1:-run}
 # QF_JOBS: fewer parallel jobs on a shared machine.
 jobs=${QF_JOBS:-$(nproc)}
 
-# fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has.
-build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev fonts-liberation2)
+# fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has
+# (Debian 13 has Liberation 2 in fonts-liberation). A|B: either will do, A is installed.
+build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev
+    'fonts-liberation2|fonts-liberation')
 test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi)
-sanitizer_packages=(clang libclang-rt-14-dev)
+# With the runtime of the clang installed (libFuzzer, the sanitizers), libclang-rt-N-dev.
+sanitizer_packages=(clang)
 # cpack's dependency detection runs dpkg-shlibdeps and file.
 deb_packages=(dpkg-dev file)
 
+# Every package installed, and every name one of them provides (Debian 13's
+# qt6-base-dev provides libqt6opengl6-dev).
+installed_names() {
+    dpkg-query -W -f='${db:Status-Abbrev}|${Package}|${Provides}\n' 2>/dev/null |
+        awk -F'|' '$1 ~ /^ii/ { print $2; n = split($3, p, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", p[i]); print p[i] } }'
+}
+
 install_missing() {
-    local missing=()
+    local missing=() installed p alt
+    installed=$(installed_names)
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+        for alt in ${p//|/ }; do
+            grep -qxF "$alt" <<<"$installed" && continue 2
+        done
+        missing+=("${p%%|*}")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
@@ -92,6 +106,8 @@ check)
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}"
+    clang_version=$(clang -dumpversion)
+    install_missing "libclang-rt-${clang_version%%.*}-dev"
     export QT_QPA_PLATFORM=offscreen
     # Any report of UndefinedBehaviorSanitizer fails the run.
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -133,10 +149,12 @@ deb)
         exit 1
     fi
     deb=$(ls build-deb/*.deb)
+    # It depends on the libraries of the system it was built on.
+    release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
     if [ "$(id -u)" -eq 0 ]; then
-        echo "Built $deb; install it with: apt-get install ./$deb"
+        echo "Built $deb, for $release; install it with: apt-get install ./$deb"
     else
-        echo "Built $deb; install it with: sudo apt-get install ./$deb"
+        echo "Built $deb, for $release; install it with: sudo apt-get install ./$deb"
     fi
     ;;
 distro)
