@@ -143,7 +143,8 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
     bool wide = last != nullptr; // a call line's cells, the usual case
     for (const QByteArrayView &v : cells) {
         total += v.size();
-        wide &= (v.size() <= kStep) & le(first, v.data()) & le(v.data(), last);
+        // Bitwise on purpose, without branches; int says so to the compiler.
+        wide &= int(v.size() <= kStep) & int(le(first, v.data())) & int(le(v.data(), last));
     }
     // The usual case, a call line's cells: one window of at most 255 bytes,
     // written where the buffer has room for 32 bytes more.
