@@ -366,9 +366,11 @@ ListView::ListView(QWidget *parent)
     // The table view answers a new column width only after its next paint, so
     // that a new list (its widths set and its last column stretched before it
     // is first shown) was painted twice. This list lays the width out, and
-    // marks the columns it moves, at once. (The view makes that connection by
-    // name, and only that form undoes it.)
-    disconnect(columns, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int)));
+    // marks the columns it moves, at once. (Older Qt versions make that
+    // connection by name, newer ones by member pointer; each form undoes only
+    // its own.)
+    if (!disconnect(columns, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int))))
+        disconnect(columns, &QHeaderView::sectionResized, this, &ListView::columnResized);
     connect(columns, &QHeaderView::sectionResized, this, &ListView::columnWidthChanged);
     updateRowHeight();
 }
