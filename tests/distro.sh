@@ -12,7 +12,8 @@
 # Needs root (or sudo) and debootstrap. Everything lives in build-distro/ (QF_DISTRO_DIR):
 # RELEASE-base.tar, the bootstrapped base (minbase with git and sudo), kept for later
 # runs; RELEASE-apt/, the packages downloaded, kept too; RELEASE/, the system of one
-# run, unpacked anew from the base each time; RELEASE.log, the run's output.
+# run, unpacked anew from the base each time; RELEASE.log, the run's output;
+# RELEASE-deb/, the package a deb run built and installed there.
 # Inside, build.sh installs what it needs with the system's own apt; nothing is
 # installed on this machine. The build runs under nice in QF_JOBS jobs (default 6).
 # QF_MIRROR names another Debian mirror.
@@ -152,8 +153,17 @@ nice -n 10 chroot --userspec=builder:builder "$root" /usr/bin/env -i \
 took=$(($(date +%s) - ran))
 tail -n 25 "$log"
 if [ "$mode" = deb ] && [ "$status" -eq 0 ]; then
-    cp "$root$work"/build-deb/*.deb "$dir/"
-    echo "The package is in $dir/."
+    # The package installs on the system it was built for, with what it depends on.
+    if chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "$work"/build-deb/*.deb >>"$log" 2>&1 </dev/null && chroot "$root" test -x /usr/bin/quotafon-total; then
+        mkdir -p "$dir/$release-deb"
+        cp "$root$work"/build-deb/*.deb "$dir/$release-deb/"
+        echo "The package installs on $release; it is in $dir/$release-deb/."
+    else
+        tail -n 20 "$log"
+        echo "The package does not install on $release." >&2
+        status=1
+    fi
 fi
 if [ "$status" -eq 0 ]; then
     echo "$release: ./build.sh $mode passed in $took s ($(($(date +%s) - started)) s in all)."
