@@ -105,6 +105,8 @@ if [ "$new" -eq 1 ] || [ ! -f "$base" ]; then
 fi
 
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 mkdir "$root"
 tar -C "$root" -xf "$base"
 
@@ -149,7 +151,8 @@ status=0
 nice -n 10 chroot --userspec=builder:builder "$root" /usr/bin/env -i \
     HOME=/home/builder USER=builder LOGNAME=builder LANG=C.UTF-8 \
     PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin QF_JOBS="$jobs" \
-    bash -c "cd $work && ./build.sh $mode" </dev/null >>"$log" 2>&1 || status=$?
+    bash -c "cd $work && ./build.sh $mode" </dev/null >>"$log" 2>&1 &
+wait $! || status=$? # in the background, so that a signal reaches the traps at once
 took=$(($(date +%s) - ran))
 tail -n 25 "$log"
 if [ "$mode" = deb ] && [ "$status" -eq 0 ]; then
