@@ -157,10 +157,11 @@ took=$(($(date +%s) - ran))
 tail -n 25 "$log"
 if [ "$mode" = deb ] && [ "$status" -eq 0 ]; then
     # The package installs on the system it was built for, with what it depends on.
+    deb=$(cd "$root$work/build-deb" && ls ./*.deb)
     if chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "$work"/build-deb/*.deb >>"$log" 2>&1 </dev/null && chroot "$root" test -x /usr/bin/quotafon-total; then
+        "$work/build-deb/$deb" >>"$log" 2>&1 </dev/null && chroot "$root" test -x /usr/bin/quotafon-total; then
         mkdir -p "$dir/$release-deb"
-        cp "$root$work"/build-deb/*.deb "$dir/$release-deb/"
+        cp "$root$work/build-deb/$deb" "$dir/$release-deb/"
         echo "The package installs on $release; it is in $dir/$release-deb/."
     else
         tail -n 20 "$log"
