@@ -2,6 +2,8 @@
 # Builds quotafon total and starts it (./build.sh run) or runs every test (./build.sh test).
 #   ./build.sh check   the normal build and its tests only, for daily work
 #   ./build.sh deb     the Debian package, in build-deb/
+#   ./build.sh distro RELEASE [check|test|deb]   the same in a fresh Debian system of that
+#                      release (bookworm, trixie, ...), from the commit checked out: tests/distro.sh
 # Installs the Debian packages it needs when they are missing.
 # Each build type has its own folder: build-test (RelWithDebInfo, also what run starts),
 # build-asan, build-fuzz, build-deb (Release).
@@ -9,19 +11,34 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-run}
-jobs=$(nproc)
+# QF_JOBS: fewer parallel jobs on a shared machine.
+jobs=${QF_JOBS:-$(nproc)}
 
-# fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has.
-build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev fonts-liberation2)
+# fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has
+# (Debian 13 has Liberation 2 in fonts-liberation). A|B: either will do, A is installed.
+build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev
+    'fonts-liberation2|fonts-liberation')
 test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi)
-sanitizer_packages=(clang libclang-rt-14-dev)
+# With the runtime of the clang installed (libFuzzer, the sanitizers), libclang-rt-N-dev.
+sanitizer_packages=(clang)
 # cpack's dependency detection runs dpkg-shlibdeps and file.
 deb_packages=(dpkg-dev file)
 
+# Every package installed, and every name one of them provides (Debian 13's
+# qt6-base-dev provides libqt6opengl6-dev).
+installed_names() {
+    dpkg-query -W -f='${db:Status-Abbrev}|${Package}|${Provides}\n' 2>/dev/null |
+        awk -F'|' '$1 ~ /^ii/ { print $2; n = split($3, p, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", p[i]); print p[i] } }'
+}
+
 install_missing() {
-    local missing=()
+    local missing=() installed p alt
+    installed=$(installed_names)
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+        for alt in ${p//|/ }; do
+            grep -qxF "$alt" <<<"$installed" && continue 2
+        done
+        missing+=("${p%%|*}")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
@@ -89,6 +106,8 @@ check)
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}"
+    clang_version=$(clang -dumpversion)
+    install_missing "libclang-rt-${clang_version%%.*}-dev"
     export QT_QPA_PLATFORM=offscreen
     # Any report of UndefinedBehaviorSanitizer fails the run.
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -130,14 +149,20 @@ deb)
         exit 1
     fi
     deb=$(ls build-deb/*.deb)
+    # It depends on the libraries of the system it was built on.
+    release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
     if [ "$(id -u)" -eq 0 ]; then
-        echo "Built $deb; install it with: apt-get install ./$deb"
+        echo "Built $deb, for $release; install it with: apt-get install ./$deb"
     else
-        echo "Built $deb; install it with: sudo apt-get install ./$deb"
+        echo "Built $deb, for $release; install it with: sudo apt-get install ./$deb"
     fi
     ;;
+distro)
+    shift
+    exec tests/distro.sh "$@"
+    ;;
 *)
-    echo "usage: $0 [run|check|test|deb]" >&2
+    echo "usage: $0 [run|check|test|deb|distro RELEASE]" >&2
     exit 2
     ;;
 esac

@@ -79,7 +79,11 @@ public:
     {
         auto dirty = [this] { m_dirty = true; };
         for (VbCheckBox *box : {options->chkShorter, options->chkBegin, options->chkNoEinh, options->chkOutside})
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+            connect(box, &QCheckBox::checkStateChanged, this, dirty);
+#else
             connect(box, &QCheckBox::stateChanged, this, dirty);
+#endif
         connect(options->txtShorter, &QLineEdit::textChanged, this, dirty);
     }
 

@@ -1261,8 +1261,7 @@ void tst_controls::msgBox()
         if (press.startsWith(QLatin1String("Alt+"))) {
             // The key goes where a person's would: to the box's focus widget.
             box->activateWindow();
-            if (!QTest::qWaitForWindowActive(box))
-                QApplication::setActiveWindow(box);
+            QVERIFY(QTest::qWaitForWindowActive(box));
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
             QTest::keyClick(target, Qt::Key(Qt::Key_A + (press.at(4).unicode() - 'A')), Qt::AltModifier);
             // A button's access key clicks it a moment later, as a person sees it pressed.

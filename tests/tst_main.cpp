@@ -167,7 +167,7 @@ void tst_main::ctrlF4ClosesThePeriodWindow()
 {
     frmMain main;
     main.show();
-    QApplication::setActiveWindow(&main);
+    main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QWidget *list = main.Daten()->lvwGespr;
     main.flOpen = vbTrue;

@@ -173,7 +173,7 @@ void tst_neu::keyboard()
         expected = {dlg->mvwVon, dlg->mvwBis, dlg->cmdOK, dlg->cmdCancel};
 
         // Enter in a picker is OK.
-        QApplication::setActiveWindow(dlg);
+        dlg->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dlg));
         dlg->mvwBis->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

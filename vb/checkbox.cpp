@@ -4,7 +4,11 @@ VbCheckBox::VbCheckBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent)
 {
     // Every change of the value, whoever makes it, runs the same step once.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    connect(this, &QCheckBox::checkStateChanged, this, &VbCheckBox::Click);
+#else
     connect(this, &QCheckBox::stateChanged, this, &VbCheckBox::Click);
+#endif
 }
 
 int VbCheckBox::Value() const

@@ -143,7 +143,8 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
     bool wide = last != nullptr; // a call line's cells, the usual case
     for (const QByteArrayView &v : cells) {
         total += v.size();
-        wide &= (v.size() <= kStep) & le(first, v.data()) & le(v.data(), last);
+        // Bitwise on purpose, without branches; int says so to the compiler.
+        wide &= int(v.size() <= kStep) & int(le(first, v.data())) & int(le(v.data(), last));
     }
     // The usual case, a call line's cells: one window of at most 255 bytes,
     // written where the buffer has room for 32 bytes more.
@@ -365,9 +366,11 @@ ListView::ListView(QWidget *parent)
     // The table view answers a new column width only after its next paint, so
     // that a new list (its widths set and its last column stretched before it
     // is first shown) was painted twice. This list lays the width out, and
-    // marks the columns it moves, at once. (The view makes that connection by
-    // name, and only that form undoes it.)
-    disconnect(columns, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int)));
+    // marks the columns it moves, at once. (Older Qt versions make that
+    // connection by name, newer ones by member pointer; each form undoes only
+    // its own.)
+    if (!disconnect(columns, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int))))
+        disconnect(columns, &QHeaderView::sectionResized, this, &ListView::columnResized);
     connect(columns, &QHeaderView::sectionResized, this, &ListView::columnWidthChanged);
     updateRowHeight();
 }
