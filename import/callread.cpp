@@ -295,9 +295,6 @@ std::unique_ptr<ListBatch> newBatch(const CallReadSetup &setup, qint64 bytes)
 void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 firstKey, int index,
               CallReadPart &part, Progress &progress)
 {
-    std::unique_ptr<ListBatch> batch = std::move(part.batch);
-    if (!batch)
-        batch = newBatch(setup, part.end - part.begin);
     const QColor grey = setup.grey;
     const IgnoreOptions &rules = setup.rules;
     // What the loop changes stays here until the part ends: the parts lie side
@@ -307,15 +304,21 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
     CallMinutesRun minutes;
     bool anyLine = false;
     CallReadPart::End how = CallReadPart::RegionEnd;
-    CallLineCursor cursor(file, part.begin);
+    // Whatever takes memory is inside the handler below: on a thread of its
+    // own, a failure that left the part would end the program.
+    std::unique_ptr<ListBatch> batch = std::move(part.batch);
+    std::unique_ptr<CallLineCursor> cursor;
     qint64 key = firstKey;
     QByteArrayView line;
     try {
-        if (!part.startsLine && !cursor.SkipToLineStart()) {
+        if (!batch)
+            batch = newBatch(setup, part.end - part.begin);
+        cursor = std::make_unique<CallLineCursor>(file, part.begin);
+        if (!part.startsLine && !cursor->SkipToLineStart()) {
             how = CallReadPart::FileEnd;
         } else {
             for (int n = 1;; ++n) {
-                if (cursor.Offset() >= end && !(n == 1 && setup.hasFirstLine && index == 0))
+                if (cursor->Offset() >= end && !(n == 1 && setup.hasFirstLine && index == 0))
                     break;
                 if (n % kStopCheck == 0 && progress.firstEnd.load(std::memory_order_relaxed) < index) {
                     how = CallReadPart::Abandoned;
@@ -325,8 +328,8 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
                 if (n == 1 && setup.hasFirstLine && index == 0) {
                     line = setup.firstLine; // read already: the row is that line
                     readable = line;
-                } else if (cursor.Next(line)) {
-                    readable = cursor.LastAndAfter();
+                } else if (cursor->Next(line)) {
+                    readable = cursor->LastAndAfter();
                 } else {
                     how = CallReadPart::FileEnd;
                     break;
@@ -349,16 +352,18 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
                     minutes.Add(call.Duration);
             }
         }
-    } catch (...) { // out of memory among them: any failure of a line is the import's
+    } catch (const std::bad_alloc &) {
+        how = CallReadPart::OutOfMemory;
+    } catch (...) { // any other failure of a line is the file's
         how = CallReadPart::Failed;
     }
     if (how == CallReadPart::EmptyLine) {
         part.lastLine.clear();
     } else if (anyLine) {
         try {
-            part.lastLine = line.data() == setup.firstLine.constData() ? setup.firstLine : cursor.Last().toByteArray();
+            part.lastLine = line.data() == setup.firstLine.constData() ? setup.firstLine : cursor->Last().toByteArray();
         } catch (...) {
-            how = CallReadPart::Failed;
+            how = CallReadPart::OutOfMemory; // a copy of a line is all it takes
         }
     }
     part.how = how;
@@ -366,7 +371,7 @@ void readPart(const CallListSource &file, const CallReadSetup &setup, qint64 fir
     part.minutes = minutes;
     if (how != CallReadPart::RegionEnd)
         progress.ended(index);
-    part.rows = batch->Count();
+    part.rows = batch ? batch->Count() : 0;
     part.batch = std::move(batch);
 }
 
@@ -463,7 +468,7 @@ CallReading::CallReading(const CallListSource &file, qint64 from, const CallRead
     for (int i = 1; i < threads; ++i) {
         try {
             d->helpers.emplace_back([state] { state->gate.wait(false); state->run(); });
-        } catch (const std::system_error &) {
+        } catch (...) { // refused, or no memory for it
             break;
         }
     }
@@ -500,8 +505,9 @@ CallRead CallReading::Finish()
             result.anyLine = true;
             result.lastLine = p.lastLine;
         }
-        if (p.how == CallReadPart::Failed) {
-            result.failed = true;
+        if (p.how == CallReadPart::Failed || p.how == CallReadPart::OutOfMemory) {
+            result.failed = p.how == CallReadPart::Failed;
+            result.outOfMemory = p.how == CallReadPart::OutOfMemory;
             result.parts.clear();
             result.rows = 0;
             break;

@@ -133,7 +133,9 @@ struct CallMinutesRun
 // One stretch of the file, read by one thread: its rows and how it ended.
 struct CallReadPart
 {
-    enum End { RegionEnd, EmptyLine, FileEnd, Failed, Abandoned };
+    // Failed: a line that does not convert, or the file that cannot be read;
+    // OutOfMemory: no memory for the part's rows.
+    enum End { RegionEnd, EmptyLine, FileEnd, Failed, OutOfMemory, Abandoned };
 
     qint64 begin = 0; // the lines that start in [begin, end) are this part's
     qint64 end = 0;
@@ -150,6 +152,9 @@ struct CallReadPart
 struct CallRead
 {
     bool failed = false;
+    // The calls could not all be read for want of memory: nothing in the file
+    // before that point fails, and the rows are not there.
+    bool outOfMemory = false;
     bool anyLine = false;
     QByteArray lastLine;             // the last line read, as a reading in file order leaves it
     std::vector<CallReadPart> parts; // those whose rows are the calls, in file order

@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 
 #include <new>
 
@@ -31,6 +32,13 @@ const QString ImportQuestionText = QStringLiteral(
 const QString ImportFailureText = QStringLiteral(
     "Es ist ein allgemeiner Fehler aufgetreten. Wahrscheinlich hat die zu importierende Datei ein falsches "
     "Format oder ist beschädigt.");
+
+const QString ImportMemoryText = QStringLiteral(
+    "Es ist nicht genug Arbeitsspeicher frei, um die Datei zu importieren. Es wurde nichts importiert.");
+
+const QString ImportTooManyText = QStringLiteral(
+    "Es gibt zu viele Importe in diesem Zeitraum; die Liste nimmt keine weiteren Gespräche auf. Es wurde "
+    "nichts importiert.");
 
 namespace {
 // Below this the list's own insertion takes no time worth the saving.
@@ -97,12 +105,73 @@ GivenRefused givenCallsFault(const CallListSource &file, qint64 from, const Call
     return {GivenFault::NotWhole};
 }
 
+// What a run changes in an open period before its rows go in: the dates, the
+// window's header and the displays it brings into their normal state.
+struct OpenPeriod
+{
+    QPointer<frmDaten> window;
+    QDate von, bis;
+    QString title, minZeit, maxZeit;
+    bool daysBarHidden = false, minutesBarHidden = false, overHidden = false, negHidden = false;
+    QColor daysLeftColour, remainingColour;
+
+    void keep(frmMain &main)
+    {
+        frmDaten &d = *main.Daten();
+        window = &d;
+        von = main.Von;
+        bis = main.Bis;
+        title = d.windowTitle();
+        minZeit = d.lblMinZeit->text();
+        maxZeit = d.lblMaxZeit->text();
+        daysBarHidden = d.barZeitraum->isHidden();
+        minutesBarHidden = d.barMinuten->isHidden();
+        overHidden = d.shpOver->isHidden();
+        negHidden = d.lblNeg->isHidden();
+        daysLeftColour = ForeColor(d.lblRemTage);
+        remainingColour = ForeColor(d.lblRemaining);
+    }
+
+    void restore(frmMain &main) const
+    {
+        main.Von = von;
+        main.Bis = bis;
+        frmDaten &d = *window;
+        d.setWindowTitle(title);
+        d.lblMinZeit->setText(minZeit);
+        d.lblMaxZeit->setText(maxZeit);
+        d.barZeitraum->setVisible(!daysBarHidden);
+        d.barMinuten->setVisible(!minutesBarHidden);
+        d.shpOver->setVisible(!overHidden);
+        d.lblNeg->setVisible(!negHidden);
+        SetForeColor(d.lblRemTage, daysLeftColour);
+        SetForeColor(d.lblRemaining, remainingColour);
+    }
+};
+
+// An import refused for a cause that is not the file's (short of memory, or
+// of room in the list): the open period stays as it was, with all its rows,
+// and the message names the cause. A window made for this run goes again, as
+// with the general failure.
+void importRefused(frmMain &main, CallListSource &file, const OpenPeriod &before, const QString &why)
+{
+    file.Close();
+    if (before.window && main.DatenExists() && main.Daten() == before.window.data()) {
+        before.restore(main);
+    } else {
+        main.CloseDaten();
+        main.flOpen = vbFalse;
+    }
+    MsgBox(why, vbCritical, QStringLiteral("Fehler beim Importieren"), &main);
+}
+
 } // namespace
 
 void frmMain::mnuImportTxt_Click()
 {
     bool automaticPeriod = false;
     CallListSource file;
+    OpenPeriod period;
 
     // What a refused given file leaves as it found it.
     struct Before
@@ -180,6 +249,8 @@ void frmMain::mnuImportTxt_Click()
             // A period window that is not there yet is built while the calls are
             // read (below): on many cores the reading takes no longer than that.
             frmDaten *daten = DatenExists() ? Daten() : nullptr;
+            if (daten)
+                period.keep(*this);
             const auto prepare = [](frmDaten &d) {
                 d.barZeitraum->setVisible(true);
                 d.barMinuten->setVisible(true);
@@ -314,6 +385,8 @@ void frmMain::mnuImportTxt_Click()
                         throw givenCallsFault(file, head.Offset(), setup);
                     throw VbError("a call line could not be read");
                 }
+                if (read.outOfMemory)
+                    throw std::bad_alloc();
             }
 
             // A given file is judged whole before the window takes it: the totals
@@ -421,11 +494,14 @@ void frmMain::mnuImportTxt_Click()
         MsgBox(GivenFileRefusal(path, refused.fault, refused.line), vbCritical,
                QStringLiteral("Fehler beim Importieren"), this);
         return;
+    } catch (const ListFullError &) {
+        importRefused(*this, file, period, ImportTooManyText);
+        return;
     } catch (const VbError &) {
         importFailed(*this, file);
         return;
     } catch (const std::bad_alloc &) {
-        importFailed(*this, file);
+        importRefused(*this, file, period, ImportMemoryText);
         return;
     }
 

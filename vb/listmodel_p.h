@@ -114,9 +114,10 @@ public:
             return keys.insert(key);
         if (textKeyIndex.contains(*text))
             return false;
-        textKeyIndex.insert(*text, quint32(t.textKeys.size()));
-        key = kTextKey + t.textKeys.size();
+        // The list of text keys first: what a failure leaves there is taken back with it.
         t.textKeys.append(*text);
+        textKeyIndex.insert(*text, quint32(t.textKeys.size() - 1));
+        key = kTextKey + t.textKeys.size() - 1;
         return true;
     }
 

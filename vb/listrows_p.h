@@ -25,6 +25,16 @@
 namespace {
 
 constexpr int kCells = 7;
+
+// Room in v for `more` elements beyond its size, growing as push_back would:
+// a vector made ready this way step by step is not copied at every step.
+template<typename V>
+void reserveMore(V &v, size_t more)
+{
+    const size_t want = v.size() + more;
+    if (want > v.capacity())
+        v.reserve(std::max(want, 2 * v.capacity()));
+}
 constexpr quint16 kOwned = 0xFFFF;           // the row's texts are in the side table
 constexpr qint64 kTextKey = qint64(1) << 47; // keys from here on index the text keys
 
@@ -110,11 +120,32 @@ public:
         renumber(c);
     }
 
+    int chunkCount() const { return int(m_chunks.size()); }
+
+    // What a splice of `chunks` chunks at pos needs beforehand: a chunk
+    // boundary at pos and room for the chunks. Fails, for want of memory,
+    // with the rows as they were; afterwards the splices at pos and at the
+    // boundaries after the chunks it brings take no memory.
+    void prepareSplice(int pos, int chunks)
+    {
+        reserveMore(m_chunks, size_t(chunks) + 1);
+        reserveMore(m_starts, size_t(chunks) + 1); // as many as the chunks
+        if (pos > 0 && pos < m_size) {
+            const size_t c = size_t(find(pos));
+            const int k = pos - m_starts[c];
+            if (k > 0)
+                splitAt(c, k);
+        }
+    }
+
     // Moves every row of other to pos, other's first row becoming row pos.
     void splice(int pos, RowStore &other)
     {
         if (other.m_size == 0)
             return;
+        // Room first: a failure leaves both stores as they were.
+        reserveMore(m_chunks, other.m_chunks.size() + 1);
+        reserveMore(m_starts, other.m_chunks.size() + 1);
         size_t c = m_chunks.size();
         if (pos < m_size) {
             c = size_t(find(pos));
@@ -311,6 +342,8 @@ private:
     {
         Chunk c;
         c.rows = newChunk(c.memory);
+        // Room in both vectors before either changes: a failure leaves the store as it was.
+        reserveMore(m_starts, 1);
         m_chunks.insert(m_chunks.begin() + ptrdiff_t(at), std::move(c));
         m_starts.resize(m_chunks.size());
         renumber(at);
@@ -319,13 +352,17 @@ private:
     // Chunk c keeps its first k rows; the others go to a new chunk after it.
     void splitAt(size_t c, int k)
     {
+        // Everything the split takes first: a failure leaves the store as it was.
+        std::unique_ptr<quint8[]> rules;
+        if (m_chunks[c].rules)
+            rules = std::make_unique<quint8[]>(kChunk);
         insertChunk(c + 1);
         Chunk &from = m_chunks[c];
         Chunk &to = m_chunks[c + 1];
         to.count = from.count - k;
         std::memcpy(to.rows, &from.rows[size_t(k)], sizeof(Row) * size_t(to.count));
-        if (from.rules) {
-            to.rules = std::make_unique<quint8[]>(kChunk);
+        if (rules) {
+            to.rules = std::move(rules);
             std::memcpy(to.rules.get(), &from.rules[size_t(k)], size_t(to.count));
         }
         from.count = k;

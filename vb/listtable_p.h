@@ -144,7 +144,7 @@ struct RowTable
         for (int i = 1; i < threads; ++i) {
             try {
                 helpers.emplace_back(work);
-            } catch (const std::system_error &) {
+            } catch (...) {
                 break;
             }
         }

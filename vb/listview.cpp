@@ -2,6 +2,7 @@
 
 #include "vb/codepage.h"
 #include "vb/error.h"
+#include "vb/memoryroom.h"
 #include "vb/rowjudgement.h"
 #include "vb/twips.h"
 
@@ -21,8 +22,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -386,6 +389,32 @@ void ListView::columnWidthChanged(int column)
     updateGeometries();
 }
 
+namespace {
+int g_bufferLimit = 0;
+
+size_t bufferLimit()
+{
+    return g_bufferLimit > 0 ? size_t(std::min<int>(g_bufferLimit, kOwned)) : size_t(kOwned);
+}
+} // namespace
+
+void ListView::SetBufferLimitForTesting(int buffers)
+{
+    g_bufferLimit = std::max(0, buffers);
+}
+
+// Room for the view to take `rows` rows in all, held until the caller lets
+// Qt have it. The hidden row header keeps 8 bytes a row in one block, which
+// grows to up to twice what it holds, and Qt takes that block without
+// surviving a refusal; beyond it, room for the view to lay out and paint and
+// for what the caller does next. False, and nothing held, without it.
+bool ListView::takeRoomForRows(int rows, MemoryRoom &room) const
+{
+    constexpr qint64 kSpare = qint64(16) << 20;
+    const qint64 sections = rows > verticalHeader()->count() ? qint64(rows) * 16 : 0;
+    return room.Take(sections + kSpare);
+}
+
 // Every row as high as a line of text in a cell, the height a report list
 // gives its rows.
 void ListView::updateRowHeight()
@@ -420,7 +449,11 @@ ListView::~ListView()
     // The view lets go of the rows before they are freed, so that nothing walks
     // them while the window closes.
     setModel(nullptr);
-    m_model->t.releasePagesBeforeDestruction();
+    try {
+        m_model->t.releasePagesBeforeDestruction();
+    } catch (...) {
+        // Short of memory to plan it: the rows go the slow way.
+    }
     delete m_model;
 }
 
@@ -463,8 +496,14 @@ void ListView::PrepareRows(int index, int rows)
     const int before = Count();
     if (rows <= 0 || rows < before || index < 1 || index > before + 1 || m_model->announced > 0)
         return;
+    // Reading threads may take memory meanwhile: the room is held until Qt
+    // takes it.
+    MemoryRoom room;
+    if (!takeRoomForRows(before + rows, room))
+        return; // the rows, when they come, say whether they fit
     if (before > 0)
         keepPlace();
+    room.Release();
     m_model->beginResetModel();
     m_model->announced = rows;
     m_model->announcedAt = index - 1;
@@ -506,6 +545,16 @@ void ListView::keepPlace()
 // The place kept, with n rows come at row `first` (0-based): the current row
 // and the selection move with their rows, as with an insertion.
 void ListView::restorePlace(int first, int n)
+{
+    // Once the rows are in, a place that cannot be restored for want of memory
+    // is given up: the rows are right without it.
+    try {
+        restorePlaceOrFail(first, n);
+    } catch (...) {
+    }
+}
+
+void ListView::restorePlaceOrFail(int first, int n)
 {
     const ListModel::Place &p = m_model->keptPlace;
     const auto moved = [&](int row) { return row >= first ? row + n : row; };
@@ -569,20 +618,30 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         bool keep = false;
         ~Withdraw()
         {
-            if (!keep)
+            if (keep)
+                return;
+            try {
                 view->withdrawAnnouncedRows();
+            } catch (...) {
+                // Short of memory for the view's place only: the rows are right.
+            }
         }
     } withdraw{this};
     if (index < 1 || index > Count() + 1)
         outOfBounds();
     RowTable &to = m_model->t;
-    int n = 0;
+    qint64 rowsToCome = 0;
     for (int b = 0; b < count; ++b)
-        n += batches[b]->d->t.rows.size();
-    if (n == 0)
+        rowsToCome += batches[b]->d->t.rows.size();
+    if (rowsToCome == 0)
         return;
+    if (rowsToCome + to.rows.size() > std::numeric_limits<int>::max())
+        throw ListFullError("too many rows in one list");
+    const int n = int(rowsToCome);
 
-    // Buffers and colours first: a list that runs out of them fails before anything changes.
+    // Everything that can fail comes first, while the list is as it was: its
+    // buffers and colours, the memory the rows and the view need, the keys.
+    // The rows then go in without taking memory.
     // Rows point at their buffer and judgement together: batches of one import
     // share both and so one entry.
     struct Join
@@ -593,6 +652,7 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         std::vector<quint8> colourMap;
     };
     std::vector<Join> joins;
+    joins.reserve(size_t(count));
     size_t newBuffers = 0;
     for (int b = 0; b < count; ++b) {
         ListBatch::Data *data = batches[b]->d.get();
@@ -620,13 +680,79 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             if (bufferId == to.buffers.size())
                 bufferId = to.buffers.size() + newBuffers++;
         }
-        if (bufferId >= kOwned)
-            throw VbError("too many imports in one list");
+        if (bufferId >= bufferLimit())
+            throw ListFullError("too many imports in one list");
         std::vector<quint8> colourMap(size_t(from.colours.colourCount()));
         for (int i = 0; i < from.colours.colourCount(); ++i)
             colourMap[size_t(i)] = to.colours.colourIndex(from.colours.colourAt(i));
         joins.push_back(Join{&from, data, bufferId, std::move(colourMap)});
     }
+
+    // Rows announced elsewhere are taken back first; rows that come as a new
+    // set keep the view's place.
+    const int before = to.rows.size();
+    const int announced = m_model->announced;
+    const int announcedAt = m_model->announcedAt;
+    const bool intoAnnounced = announced > 0 && announcedAt == index - 1;
+    const bool asNewSet = n >= before;
+    if (!intoAnnounced) {
+        withdrawAnnouncedRows();
+        if (asNewSet && before > 0)
+            keepPlace();
+    }
+
+    // Room for the rows, their buffers and their texts set by hand.
+    size_t ownedToCome = 0;
+    int chunksToCome = 0;
+    for (const Join &j : joins) {
+        ownedToCome += j.from->owned.size();
+        chunksToCome += j.from->rows.chunkCount();
+    }
+    reserveMore(to.buffers, newBuffers);
+    reserveMore(to.judgements, newBuffers);
+    reserveMore(to.owned, ownedToCome);
+    to.rows.prepareSplice(index - 1, chunksToCome);
+
+    // Each batch's few colour sets are mapped to the list's now, so that
+    // renumbering its rows touches nothing shared: the batches of a large
+    // insertion do it on threads of their own (a few milliseconds a million
+    // rows otherwise).
+    struct Renumber
+    {
+        RowTable *from;
+        quint16 bufferId;
+        quint32 ownedBase;
+        std::vector<int> setMap;
+    };
+    std::vector<Renumber> renumbers;
+    renumbers.reserve(joins.size());
+    bool apart = joins.size() > 1 && n >= 200000;
+    size_t ownedBase = to.owned.size();
+    for (Join &j : joins) {
+        RowTable &from = *j.from;
+        std::vector<int> setMap(size_t(from.colours.setCount()), -1);
+        setMap[0] = 0;
+        if (from.colours.setCount() <= 256) {
+            for (int id = 1; id < from.colours.setCount(); ++id) {
+                ColourSet s = from.colours.set(quint16(id));
+                for (quint8 &c : s)
+                    c = j.colourMap[c];
+                setMap[size_t(id)] = to.colours.setId(s);
+            }
+        } else {
+            apart = false;
+        }
+        apart = apart && j.data->oneRun; // text keys are numbered in list order
+        renumbers.push_back(Renumber{&from, quint16(j.bufferId), quint32(ownedBase), std::move(setMap)});
+        ownedBase += from.owned.size();
+    }
+
+    // The view's sections for the rows, which Qt takes without surviving a
+    // refusal: held from here until Qt takes them, so that the threads that
+    // renumber the rows cannot take that room.
+    MemoryRoom room;
+    if (!takeRoomForRows(before + n, room))
+        throw std::bad_alloc();
 
     // Keys: all or none. Runs of consecutive numbers are taken as ranges; a batch
     // numbered in order is one run, known without looking at its rows.
@@ -652,11 +778,13 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         if (last >= first)
             take(first, last);
     };
-    size_t shortKeys = 0;
+    size_t shortKeys = 0, longRuns = 0;
     for (const Join &j : joins) {
         forEachRun(j, [&](qint64 first, qint64 last) {
             if (first < kTextKey && last - first + 1 < kMinRun)
                 shortKeys += size_t(last - first + 1);
+            else if (first < kTextKey)
+                ++longRuns;
         });
     }
     if (shortKeys > 0)
@@ -664,28 +792,10 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
 
     const qsizetype textKeysBefore = to.textKeys.size();
     std::vector<qint64> singles, runs;
-    bool clash = false;
-    for (const Join &j : joins) {
-        forEachRun(j, [&](qint64 first, qint64 last) {
-            if (clash)
-                return;
-            if (first >= kTextKey) {
-                qint64 k = first;
-                clash = !m_model->takeKey(k, &j.from->textKeys.at(k - kTextKey));
-            } else if (last - first + 1 >= kMinRun) {
-                clash = !m_model->keys.insertRun(first, last);
-                if (!clash)
-                    runs.push_back(first);
-            } else {
-                for (qint64 k = first; k <= last && !clash; ++k) {
-                    clash = !m_model->keys.insert(k);
-                    if (!clash)
-                        singles.push_back(k);
-                }
-            }
-        });
-    }
-    if (clash) {
+    singles.reserve(shortKeys);
+    runs.reserve(longRuns);
+    // The keys taken so far given back, when the rows cannot come after all.
+    const auto giveKeysBack = [&] {
         for (qint64 k : singles)
             m_model->keys.erase(k);
         for (qint64 first : runs)
@@ -693,47 +803,38 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         for (qsizetype i = textKeysBefore; i < to.textKeys.size(); ++i)
             m_model->textKeyIndex.remove(to.textKeys.at(i));
         to.textKeys.resize(textKeysBefore);
+    };
+    bool clash = false;
+    try {
+        for (const Join &j : joins) {
+            forEachRun(j, [&](qint64 first, qint64 last) {
+                if (clash)
+                    return;
+                if (first >= kTextKey) {
+                    qint64 k = first;
+                    clash = !m_model->takeKey(k, &j.from->textKeys.at(k - kTextKey));
+                } else if (last - first + 1 >= kMinRun) {
+                    clash = !m_model->keys.insertRun(first, last);
+                    if (!clash)
+                        runs.push_back(first);
+                } else {
+                    for (qint64 k = first; k <= last && !clash; ++k) {
+                        clash = !m_model->keys.insert(k);
+                        if (!clash)
+                            singles.push_back(k);
+                    }
+                }
+            });
+        }
+    } catch (...) {
+        giveKeysBack();
+        throw;
+    }
+    if (clash) {
+        giveKeysBack();
         throw VbError("key is not unique in collection");
     }
 
-    // The batches' buffers, side-table rows and colour sets join the list's. A
-    // batch's few colour sets are mapped first, so that renumbering its rows
-    // touches nothing shared: the batches of a large insertion do it on
-    // threads of their own (a few milliseconds a million rows otherwise).
-    struct Renumber
-    {
-        RowTable *from;
-        quint16 bufferId;
-        quint32 ownedBase;
-        std::vector<int> setMap;
-    };
-    std::vector<Renumber> renumbers;
-    bool apart = joins.size() > 1 && n >= 200000;
-    for (Join &j : joins) {
-        RowTable &from = *j.from;
-        if (j.bufferId == to.buffers.size()) {
-            to.buffers.push_back(from.buffers[0]);
-            to.judgements.push_back(from.judgements[0]);
-        }
-        const quint32 ownedBase = quint32(to.owned.size());
-        for (CellTexts &texts : from.owned)
-            to.owned.push_back(std::move(texts));
-        from.owned.clear();
-        std::vector<int> setMap(size_t(from.colours.setCount()), -1);
-        setMap[0] = 0;
-        if (from.colours.setCount() <= 256) {
-            for (int id = 1; id < from.colours.setCount(); ++id) {
-                ColourSet s = from.colours.set(quint16(id));
-                for (quint8 &c : s)
-                    c = j.colourMap[c];
-                setMap[size_t(id)] = to.colours.setId(s);
-            }
-        } else {
-            apart = false;
-        }
-        apart = apart && j.data->oneRun; // text keys are numbered in list order
-        renumbers.push_back(Renumber{&from, quint16(j.bufferId), ownedBase, std::move(setMap)});
-    }
     qint64 textKey = kTextKey + textKeysBefore;
     const auto renumber = [&](Renumber &b) {
         const quint16 bufferId = b.bufferId;
@@ -761,7 +862,8 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         from.textKeys.clear();
     };
     if (apart) {
-        // One thread a core at most, each taking the next batch in turn.
+        // One thread a core at most, each taking the next batch in turn. Every
+        // colour set is mapped already: nothing here takes memory.
         std::atomic<size_t> next{0};
         const auto take = [&] {
             for (size_t i = next++; i < renumbers.size(); i = next++)
@@ -769,10 +871,16 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         };
         const size_t threads = std::min(renumbers.size(), size_t(std::max(1, QThread::idealThreadCount())));
         std::vector<std::thread> helpers;
+        try {
+            helpers.reserve(threads);
+        } catch (...) {
+            giveKeysBack();
+            throw;
+        }
         for (size_t i = 1; i < threads; ++i) {
             try {
                 helpers.emplace_back(take);
-            } catch (const std::system_error &) {
+            } catch (...) {
                 break; // a thread the system refuses leaves its batches to the others
             }
         }
@@ -780,11 +888,31 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
         for (std::thread &t : helpers)
             t.join();
     } else {
-        for (Renumber &b : renumbers)
-            renumber(b);
+        // A batch of many colour sets maps the rest as it meets them: the
+        // batch, not the list, is left half done when memory is short.
+        try {
+            for (Renumber &b : renumbers)
+                renumber(b);
+        } catch (...) {
+            giveKeysBack();
+            throw;
+        }
     }
 
-    const int before = to.rows.size();
+    // From here on nothing takes memory but the view, whose room is made sure of.
+    for (Join &j : joins) {
+        RowTable &from = *j.from;
+        if (j.bufferId == to.buffers.size()) {
+            to.buffers.push_back(from.buffers[0]);
+            to.judgements.push_back(from.judgements[0]);
+        }
+        for (CellTexts &texts : from.owned)
+            to.owned.push_back(std::move(texts));
+        from.owned.clear();
+    }
+
+    room.Release(); // for the view, now
+
     // The batches' rows, one after the other, into the list's from row `at` on.
     const auto spliceAt = [&](int at) {
         for (Join &j : joins) {
@@ -797,9 +925,7 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     // Into a list whose rows were announced at this place, the view has its
     // rows already: those missing are inserted, those too many removed, and
     // the others change from empty to filled.
-    const int announced = m_model->announced;
-    const int announcedAt = m_model->announcedAt;
-    if (announced > 0 && announcedAt == index - 1) {
+    if (intoAnnounced) {
         withdraw.keep = true;
         spliceAt(announcedAt);
         if (n > announced) {
@@ -822,16 +948,13 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
             restorePlace(announcedAt, n);
         return;
     }
-    withdrawAnnouncedRows(); // announced elsewhere: taken back first
 
     // Into an empty list, or as many rows as it has or more, the rows come as a
     // new set of rows: the hidden row header then builds its sections in one
     // pass, in half the time it takes to insert them. The columns keep their
     // widths; the current row and the selection move with their rows and the
-    // view stays where it was scrolled to, as with an insertion.
-    const bool asNewSet = n >= before;
-    if (asNewSet && before > 0)
-        keepPlace();
+    // view stays where it was scrolled to, as with an insertion (the place
+    // was kept above).
     if (asNewSet)
         m_model->beginResetModel();
     else
@@ -980,19 +1103,36 @@ void ListView::ScanCells(int first, int last, int j, const QColor &c, int parts,
             }
         });
     };
+    // A part that fails (short of memory for a cell's text) fails the walk,
+    // once every thread has ended.
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const auto scanOrKeep = [&](int part) {
+        try {
+            scan(part);
+        } catch (...) {
+            failures[size_t(part)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> helpers;
-    std::vector<int> here{0};
+    std::vector<int> here;
+    helpers.reserve(size_t(parts));
+    here.reserve(size_t(parts));
+    here.push_back(0);
     for (int part = 1; part < parts; ++part) {
         try {
-            helpers.emplace_back(scan, part);
-        } catch (const std::system_error &) {
+            helpers.emplace_back(scanOrKeep, part);
+        } catch (...) {
             here.push_back(part);
         }
     }
     for (int part : here)
-        scan(part);
+        scanOrKeep(part);
     for (std::thread &th : helpers)
         th.join();
+    for (const std::exception_ptr &e : failures) {
+        if (e)
+            std::rethrow_exception(e);
+    }
 }
 
 ListModel *ListView::listModel() const

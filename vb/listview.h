@@ -10,11 +10,22 @@
 #include <QString>
 #include <QTableView>
 
+#include "vb/error.h"
+
 #include <functional>
 #include <memory>
 
 class ListModel;
+class MemoryRoom;
 struct RowJudgement;
+
+// A list that has no room for another batch's buffer: each import's rows keep
+// their texts in buffers of their own, and a list holds a fixed number of them.
+class ListFullError : public VbError
+{
+public:
+    using VbError::VbError;
+};
 
 // Rows built outside the list and inserted in one step, ahead of the rows that
 // follow the insert position: the way an import adds its calls. Cell texts are
@@ -104,8 +115,10 @@ public:
     // it move down. A key already present fails.
     void Add(int index, const QString &key, const QString &text);
     // Inserts every row of the batch, the first at position index, and leaves the
-    // batch empty; fails without changing the list when a key is already present.
-    // A list holds up to 256 different colours and 65535 batches.
+    // batch empty; fails without changing the list when a key is already present,
+    // when memory is short (std::bad_alloc) or when the list has no room for the
+    // batch's buffer (ListFullError). A list holds up to 256 different colours
+    // and 65535 batches.
     void AddBatch(int index, ListBatch &batch);
     // The rows of several batches, one after the other, in one insertion: the
     // view takes them in one step, however many there are.
@@ -116,6 +129,7 @@ public:
     // million rows, which the step then saves). Until they come the view shows
     // that many empty rows there; Count() and the list's rows stay as they
     // are, and anything else that adds rows first takes the announcement back.
+    // Without the memory for them the announcement is not made.
     void PrepareRows(int index, int rows);
 
     int Count() const;
@@ -156,16 +170,20 @@ public:
     // painted itself since the last call.
     static void SetOwnCellPaintingForTesting(bool on);
     static int TakeOwnCellPaintsForTesting();
+    // Tests: the number of buffers a list holds, lowered (0 the list's own).
+    static void SetBufferLimitForTesting(int buffers);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void updateRowHeight();
+    bool takeRoomForRows(int rows, MemoryRoom &room) const;
     void layOutAfterBatch();
     void withdrawAnnouncedRows();
     void keepPlace();
     void restorePlace(int first, int n);
+    void restorePlaceOrFail(int first, int n);
     void columnWidthChanged(int column);
     ListModel *m_model;
     bool m_addingColumns = false;
