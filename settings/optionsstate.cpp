@@ -119,13 +119,15 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
         store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
         store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
 
-        // Every numbered key goes, so that a list of any length reads back exactly.
+        // The new list first, then every numbered key beyond it, so that a list
+        // of any length reads back exactly.
+        const int count = o.lstIgnore->count();
+        for (int k = 0; k < count; ++k)
+            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
         for (const QString &key : store.Keys(Ignore)) {
-            if (isListKey(key))
+            if (isListKey(key) && (key.size() > 10 || key.toLongLong() >= count))
                 store.Remove(Ignore, key);
         }
-        for (int k = 0; k < o.lstIgnore->count(); ++k)
-            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
     });
 }
 

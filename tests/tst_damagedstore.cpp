@@ -136,7 +136,11 @@ void tst_damagedstore::storeThatIsNoFile()
         QVERIFY(o->isVisible());
     }
     SetMsgBoxResponder(nullptr);
-    QCOMPARE(messages, QStringList{QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.")});
+    const QString reason = kind == QLatin1String("folder")
+                             ? QStringLiteral("An der Stelle der Einstellungsdatei steht ein Ordner.")
+                             : QStringLiteral("Die Einstellungsdatei ist eine benannte Pipe, keine gewöhnliche Datei.");
+    QCOMPARE(messages, QStringList{QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n\n") + reason
+                                   + QStringLiteral("\n\n") + ini});
     if (pipe)
         QVERIFY2(!pipe->openedForReading(), "the store's pipe was opened");
     const QFileInfo after(ini);
