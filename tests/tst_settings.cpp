@@ -6,6 +6,7 @@
 #include "settings/settingsstore.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
+#include "vb/msgbox.h"
 #include "vb/optionbutton.h"
 
 #include <QFile>
@@ -13,10 +14,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <memory>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 // The settings store and the load and save of the options state.
 class tst_settings : public QObject
@@ -47,6 +51,12 @@ private slots:
     void saveWhileLocked_data();
     void saveWhileLocked();
     void programWrittenTextsReadBack();
+    void saveFailureSaysWhy_data();
+    void saveFailureSaysWhy();
+    void saveKeepsPermissions_data();
+    void saveKeepsPermissions();
+    void saveRemovesLeftovers();
+    void relativeConfigHomeIsIgnored();
 };
 
 namespace {
@@ -602,14 +612,19 @@ void tst_settings::saveChangesTheFileOnce()
 
 void tst_settings::saveWhileLocked_data()
 {
-    QTest::addColumn<bool>("live");
-    QTest::newRow("another instance is saving") << true;
-    QTest::newRow("left by an instance that ended") << false;
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("another instance is saving") << int(QfTest::LockHolder::LiveProcess) << true;
+    QTest::newRow("left by an instance that ended") << int(QfTest::LockHolder::EndedProcess) << false;
+    // A container where the program always runs as the first process: the lock
+    // of a killed earlier run names this process.
+    QTest::newRow("left by an earlier process of this number") << int(QfTest::LockHolder::ThisProcess) << false;
 }
 
 void tst_settings::saveWhileLocked()
 {
-    QFETCH(bool, live);
+    QFETCH(int, holder);
+    QFETCH(bool, held);
     frmMain main;
     frmOptions &o = *main.Options();
     o.opt240->click();
@@ -617,7 +632,7 @@ void tst_settings::saveWhileLocked()
     const QByteArray before = readIni();
     o.opt360->click();
 
-    const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), live);
+    const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), QfTest::LockHolder(holder));
     QVERIFY(lock.made());
     bool failed = false;
     try {
@@ -625,11 +640,13 @@ void tst_settings::saveWhileLocked()
     } catch (const VbError &) {
         failed = true;
     }
-    QCOMPARE(failed, live);
-    if (live)
+    QCOMPARE(failed, held);
+    if (held)
         QCOMPARE(readIni(), before);
+    else
+        QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".lock")));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")),
-             live ? QStringLiteral("240") : QStringLiteral("360"));
+             held ? QStringLiteral("240") : QStringLiteral("360"));
 }
 
 void tst_settings::programWrittenTextsReadBack()
@@ -661,6 +678,187 @@ void tst_settings::programWrittenTextsReadBack()
         WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("k"), t);
         QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("k")), t);
     }
+}
+
+void tst_settings::saveFailureSaysWhy_data()
+{
+    // The message ends with the reason and the place, as a pattern.
+    QTest::addColumn<QString>("fault");
+    const QString folder = QfTest::settingsFolder() + QStringLiteral("/QuotaFon");
+    const QString lock = QRegularExpression::escape(iniPath() + QStringLiteral(".lock"));
+    const QString ini = QRegularExpression::escape(iniPath());
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("folder not writable")
+        << "read-only folder"
+        << (geteuid() == 0 ? QStringLiteral("Der Ordner „%1“ liegt auf einem schreibgeschützten Datenträger\\.")
+                           : QStringLiteral("In den Ordner „%1“ darf nicht geschrieben werden\\."))
+                   .arg(QRegularExpression::escape(folder))
+               + QStringLiteral("\n\n") + ini;
+    QTest::newRow("full disk") << "full" << QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei\\.\n\n") + ini;
+    QTest::newRow("another instance holds the lock")
+        << "live lock"
+        << QStringLiteral("Ein anderes Programm \\(tst_settings, Prozess [1-9][0-9]* auf .+\\) speichert gerade die "
+                          "Einstellungen\\.\n\n")
+               + lock;
+    QTest::newRow("lock is a folder") << "lock folder"
+                                      << QStringLiteral("An der Stelle der Sperrdatei steht ein Ordner\\.\n\n") + lock;
+    QTest::newRow("lock of another user")
+        << "lock of another user"
+        << QStringLiteral("Die Sperrdatei gehört einem anderen Benutzer \\(Benutzernummer 65534\\)\\.\n\n") + lock;
+    QTest::newRow("store is a folder") << "store folder"
+                                       << QStringLiteral("An der Stelle der Einstellungsdatei steht ein Ordner\\.\n\n")
+                                              + ini;
+}
+
+void tst_settings::saveFailureSaysWhy()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, pattern);
+    QStringList messages;
+    SetMsgBoxResponder([&](const QString &prompt, int, const QString &) {
+        messages << prompt;
+        return int(vbOK);
+    });
+    const QString lockName = iniPath() + QStringLiteral(".lock");
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.opt240->click();
+    main.SaveSettings();
+    const QByteArray before = readIni();
+    o.show();
+    o.opt360->click();
+    o.lstIgnore->addItems(prefixes(200));
+    {
+        std::unique_ptr<QfTest::ReadOnlyFolder> readOnly;
+        std::unique_ptr<QfTest::FileSizeLimit> limit;
+        std::unique_ptr<QfTest::ForeignLock> lock;
+        if (fault == QLatin1String("read-only folder")) {
+            readOnly = std::make_unique<QfTest::ReadOnlyFolder>(QFileInfo(iniPath()).path());
+            if (!readOnly->error().isEmpty())
+                QSKIP(qPrintable(readOnly->error()));
+        } else if (fault == QLatin1String("full")) {
+            limit = std::make_unique<QfTest::FileSizeLimit>(before.size() + 64);
+            QVERIFY(limit->active());
+        } else if (fault == QLatin1String("live lock")) {
+            lock = std::make_unique<QfTest::ForeignLock>(lockName, QfTest::LockHolder::LiveProcess);
+            QVERIFY(lock->made());
+        } else if (fault == QLatin1String("lock folder")) {
+            QVERIFY(QDir().mkpath(lockName));
+        } else if (fault == QLatin1String("lock of another user")) {
+            if (geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            lock = std::make_unique<QfTest::ForeignLock>(lockName, QfTest::LockHolder::EndedProcess);
+            QVERIFY(lock->made());
+            QCOMPARE(::chown(QFile::encodeName(lockName).constData(), 65534, 65534), 0);
+        } else if (fault == QLatin1String("store folder")) {
+            QVERIFY(QFile::remove(iniPath()));
+            QVERIFY(QDir().mkpath(iniPath()));
+        }
+        o.cmdOK->click();
+        QDir(lockName).removeRecursively();
+    }
+    SetMsgBoxResponder(nullptr);
+    QVERIFY(o.isVisible());
+    QCOMPARE(messages.size(), 1);
+    const QRegularExpression expected(
+        QStringLiteral("\\ADie Einstellungen konnten nicht gespeichert werden\\.\n\n") + pattern + QStringLiteral("\\z"));
+    QVERIFY2(expected.match(messages[0]).hasMatch(), qPrintable(messages[0]));
+    if (fault != QLatin1String("store folder"))
+        QCOMPARE(readIni(), before);
+}
+
+void tst_settings::saveKeepsPermissions_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0664") << 0664;
+}
+
+void tst_settings::saveKeepsPermissions()
+{
+    QFETCH(int, mode);
+    writeIni("[%General]\nTarif=240\n");
+    const QByteArray name = QFile::encodeName(iniPath());
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    // Run as root on a user's file, the file stays the user's.
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    frmMain main;
+    main.Options()->opt360->click();
+    main.SaveSettings();
+    struct stat st;
+    QCOMPARE(::stat(name.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    if (root) {
+        QCOMPARE(int(st.st_uid), 65534);
+        QCOMPARE(int(st.st_gid), 65534);
+    }
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("360"));
+}
+
+void tst_settings::saveRemovesLeftovers()
+{
+    // What saves killed halfway left beside the store (their new files, check
+    // files and the locks Qt took on them) goes with the next save; other
+    // files stay.
+    writeIni("[%General]\nTarif=240\n");
+    const QString folder = QFileInfo(iniPath()).path();
+    const QStringList leftovers{".QuotaFon.ini.4242-0.new", ".QuotaFon.ini.4242-0.check",
+                                ".QuotaFon.ini.4242-1.new.lock", ".QuotaFon.ini.17-3.new.aB12cD",
+                                ".QuotaFon.ini.1-0.check.lock"};
+    const QStringList others{".QuotaFon.ini.bak", "QuotaFon.ini.orig", "notes.txt", ".QuotaFon.ini.x-0.new"};
+    for (const QString &name : leftovers + others) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    frmMain main;
+    main.Options()->lstIgnore->addItems(prefixes(10));
+    main.SaveSettings();
+    QStringList expected = others;
+    expected << QStringLiteral("QuotaFon.ini");
+    expected.sort();
+    QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    found.sort();
+    QCOMPARE(found, expected);
+}
+
+void tst_settings::relativeConfigHomeIsIgnored()
+{
+    // A relative $XDG_CONFIG_HOME counts as unset: the store is in ~/.config,
+    // not in a folder below whatever folder the program was started in.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    struct Restore
+    {
+        QByteArray home = qgetenv("HOME");
+        QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+        QString folder = QDir::currentPath();
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", xdg);
+            QDir::setCurrent(folder);
+            SetSettingsRootForTesting(QfTest::settingsRoot());
+        }
+    } restore;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QVERIFY(QDir::setCurrent(home.path()));
+    qputenv("XDG_CONFIG_HOME", "config");
+    SetSettingsRootForTesting(QString());
+    const QString expected = home.path() + QStringLiteral("/.config/QuotaFon/QuotaFon.ini");
+    QCOMPARE(SettingsLocation(AppName), expected);
+    WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
+    QVERIFY(QFile::exists(expected));
+    QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/config")));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("240"));
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/xdg")));
+    QCOMPARE(SettingsLocation(AppName), home.path() + QStringLiteral("/xdg/QuotaFon/QuotaFon.ini"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("none")),
+             QStringLiteral("none"));
 }
 
 QF_TEST_MAIN(tst_settings)
