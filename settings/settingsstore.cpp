@@ -23,13 +23,6 @@
 #include <unistd.h>
 #endif
 
-// The values of one store, by section. The section "" holds the keys outside
-// any section (an INI file's [General] written by hand, a registry key's own values).
-struct StoreValues
-{
-    QMap<QString, QMap<QString, QString>> sections;
-};
-
 SettingsStoreError::SettingsStoreError(const QString &reason, const QString &location)
     : VbError(reason.toStdString())
     , m_reason(reason)
@@ -181,54 +174,34 @@ QString nativeKey(const QString &section, const QString &key)
     return section.isEmpty() ? key : section + QLatin1Char('/') + key;
 }
 
-// Takes the store from `from` to `to`, writing only what differs: new values
-// first, surplus keys last. A list is read from "0" to its first absent key, so
-// while a section's list changes it has no "0": a save that stops halfway
-// leaves no list that mixes old and new entries. Returns false at the first
-// step the store refused.
+// The registry through Qt, which writes each value at once.
+class NativeValues : public ValueByValueStore
+{
+public:
+    explicit NativeValues(QSettings &s)
+        : m_s(s)
+    {
+    }
+    bool Write(const QString &section, const QString &key, const QString &value) override
+    {
+        m_s.setValue(nativeKey(section, key), value);
+        return m_s.status() == QSettings::NoError;
+    }
+    bool Remove(const QString &section, const QString &key) override
+    {
+        m_s.remove(nativeKey(section, key));
+        return m_s.status() == QSettings::NoError;
+    }
+
+private:
+    QSettings &m_s;
+};
+
 [[maybe_unused]] bool applyNative(QSettings &s, const StoreValues &from, const StoreValues &to)
 {
-    const QString first = QStringLiteral("0");
-    QStringList sections = from.sections.keys() + to.sections.keys();
-    sections.removeDuplicates();
-    for (const QString &section : sections) {
-        const QMap<QString, QString> before = from.sections.value(section);
-        const QMap<QString, QString> after = to.sections.value(section);
-        QStringList writes, removes;
-        for (const QString &key : orderedKeys(after))
-            if (!before.contains(key) || before.value(key) != after.value(key))
-                writes << key;
-        for (const QString &key : orderedKeys(before))
-            if (!after.contains(key))
-                removes << key;
-        const bool listChanges = std::any_of(writes.begin(), writes.end(), isListKey)
-                              || std::any_of(removes.begin(), removes.end(), isListKey);
-        const bool holdFirst = listChanges && after.contains(first);
-        if (listChanges && before.contains(first)) {
-            s.remove(nativeKey(section, first));
-            if (s.status() != QSettings::NoError)
-                return false;
-        }
-        for (const QString &key : writes) {
-            if (key == first && holdFirst)
-                continue;
-            s.setValue(nativeKey(section, key), after.value(key));
-            if (s.status() != QSettings::NoError)
-                return false;
-        }
-        for (const QString &key : removes) {
-            if (key == first && listChanges)
-                continue;
-            s.remove(nativeKey(section, key));
-            if (s.status() != QSettings::NoError)
-                return false;
-        }
-        if (holdFirst) {
-            s.setValue(nativeKey(section, first), after.value(first));
-            if (s.status() != QSettings::NoError)
-                return false;
-        }
-    }
+    NativeValues values(s);
+    if (!ApplyValueByValue(values, from, to))
+        return false;
     s.sync();
     return s.status() == QSettings::NoError;
 }
@@ -1017,6 +990,37 @@ void changeStore(const QString &application, const std::function<void(StoreValue
 #endif
 
 } // namespace
+
+bool ApplyValueByValue(ValueByValueStore &store, const StoreValues &from, const StoreValues &to)
+{
+    const QString first = QStringLiteral("0");
+    QStringList sections = from.sections.keys() + to.sections.keys();
+    sections.removeDuplicates();
+    for (const QString &section : sections) {
+        const QMap<QString, QString> before = from.sections.value(section);
+        const QMap<QString, QString> after = to.sections.value(section);
+        QStringList writes, removes;
+        for (const QString &key : orderedKeys(after))
+            if (!before.contains(key) || before.value(key) != after.value(key))
+                writes << key;
+        for (const QString &key : orderedKeys(before))
+            if (!after.contains(key))
+                removes << key;
+        const bool listChanges = std::any_of(writes.begin(), writes.end(), isListKey)
+                              || std::any_of(removes.begin(), removes.end(), isListKey);
+        if (listChanges && before.contains(first) && !store.Remove(section, first))
+            return false;
+        for (const QString &key : writes)
+            if (!(listChanges && key == first) && !store.Write(section, key, after.value(key)))
+                return false;
+        for (const QString &key : removes)
+            if (!(listChanges && key == first) && !store.Remove(section, key))
+                return false;
+        if (listChanges && after.contains(first) && !store.Write(section, first, after.value(first)))
+            return false;
+    }
+    return true;
+}
 
 QString SettingsLocation(const QString &application)
 {

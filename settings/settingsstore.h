@@ -20,6 +20,7 @@
 
 #include "vb/error.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -68,7 +69,29 @@ void RemoveSetting(const QString &application, const QString &section, const QSt
 // The keys of a section (empty when the section is absent).
 QStringList SettingKeys(const QString &application, const QString &section);
 
-struct StoreValues;
+// The values of one store, by section. The section "" holds the keys outside
+// any section (an INI file's [General] written by hand, a registry key's own values).
+struct StoreValues
+{
+    QMap<QString, QMap<QString, QString>> sections;
+};
+
+// A store that is written value by value, as the registry is: any step may fail
+// and leave the steps before it done.
+class ValueByValueStore
+{
+public:
+    virtual ~ValueByValueStore() = default;
+    virtual bool Write(const QString &section, const QString &key, const QString &value) = 0;
+    virtual bool Remove(const QString &section, const QString &key) = 0;
+};
+
+// Takes such a store from `from` to `to`, writing only what differs: new values
+// first, surplus keys last. A list ("0", "1", ...) is read from "0" to its first
+// absent key, so while a section's list changes it has no "0": a change that
+// stops halfway leaves the old list, the new one or none, never a mix of both.
+// Returns false at the first step the store refused.
+bool ApplyValueByValue(ValueByValueStore &store, const StoreValues &from, const StoreValues &to);
 
 // The store read once for many reads, as ReadSetting and SettingKeys: a long
 // prefix list reads in one pass. It creates nothing where nothing is stored yet.

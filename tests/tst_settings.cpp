@@ -57,6 +57,8 @@ private slots:
     void saveKeepsPermissions();
     void saveRemovesLeftovers();
     void relativeConfigHomeIsIgnored();
+    void valueByValueChange_data();
+    void valueByValueChange();
 };
 
 namespace {
@@ -859,6 +861,118 @@ void tst_settings::relativeConfigHomeIsIgnored()
     QCOMPARE(SettingsLocation(AppName), home.path() + QStringLiteral("/xdg/QuotaFon/QuotaFon.ini"));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("none")),
              QStringLiteral("none"));
+}
+
+namespace {
+
+// A store written value by value, as the registry is, that refuses one step.
+class StepStore : public ValueByValueStore
+{
+public:
+    StoreValues values;
+    int refuseAt = -1;
+    int steps = 0;
+    QStringList log;
+    bool Write(const QString &section, const QString &key, const QString &value) override
+    {
+        if (steps++ == refuseAt)
+            return false;
+        values.sections[section].insert(key, value);
+        log << QStringLiteral("write ") + section + QLatin1Char('/') + key;
+        return true;
+    }
+    bool Remove(const QString &section, const QString &key) override
+    {
+        if (steps++ == refuseAt)
+            return false;
+        values.sections[section].remove(key);
+        if (values.sections[section].isEmpty())
+            values.sections.remove(section);
+        log << QStringLiteral("remove ") + section + QLatin1Char('/') + key;
+        return true;
+    }
+};
+
+StoreValues optionsState(const QString &tarif, const QStringList &list)
+{
+    StoreValues v;
+    v.sections[QStringLiteral("General")].insert(QStringLiteral("Tarif"), tarif);
+    v.sections[QStringLiteral("Ignore")].insert(QStringLiteral("ShorterThan"), QStringLiteral("3"));
+    for (int k = 0; k < list.size(); ++k)
+        v.sections[QStringLiteral("Ignore")].insert(QString::number(k), list[k]);
+    return v;
+}
+
+// The list as the load reads it: from "0" to the first absent key.
+QStringList listIn(const StoreValues &v)
+{
+    QStringList list;
+    const QMap<QString, QString> ignore = v.sections.value(QStringLiteral("Ignore"));
+    for (int k = 0; ignore.contains(QString::number(k)); ++k)
+        list << ignore.value(QString::number(k));
+    return list;
+}
+
+} // namespace
+
+void tst_settings::valueByValueChange_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("five, then two") << QStringList{"a", "b", "c", "d", "e"} << QStringList{"x", "y"};
+    QTest::newRow("two, then five") << QStringList{"x", "y"} << QStringList{"a", "b", "c", "d", "e"};
+    QTest::newRow("other entries") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"};
+    QTest::newRow("shorter by one") << QStringList{"a", "b", "c"} << QStringList{"a", "b"};
+    QTest::newRow("the same list") << QStringList{"a", "b"} << QStringList{"a", "b"};
+    QTest::newRow("none, then three") << QStringList() << QStringList{"a", "b", "c"};
+    QTest::newRow("three, then none") << QStringList{"a", "b", "c"} << QStringList();
+}
+
+void tst_settings::valueByValueChange()
+{
+    // The registry's save: only what differs is written, new values before the
+    // removal of surplus keys, and a save refused at any step leaves the old
+    // list, the new one or none, never a mix, and can be undone.
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const StoreValues from = optionsState(QStringLiteral("240"), before);
+    const StoreValues to = optionsState(QStringLiteral("360"), after);
+    StepStore whole;
+    whole.values = from;
+    QVERIFY(ApplyValueByValue(whole, from, to));
+    QCOMPARE(whole.values.sections, to.sections);
+    // Only what differs is touched ("0" of a changing list aside).
+    for (const QString &step : whole.log) {
+        const QString key = step.section(QLatin1Char(' '), 1);
+        const QString section = key.section(QLatin1Char('/'), 0, 0), name = key.section(QLatin1Char('/'), 1);
+        const bool differs = from.sections.value(section).value(name, QStringLiteral("\n"))
+                          != to.sections.value(section).value(name, QStringLiteral("\n"));
+        QVERIFY2(differs || (key == QLatin1String("Ignore/0") && before != after), qPrintable(step));
+    }
+    qsizetype lastWrite = -1, firstRemoval = whole.log.size();
+    for (qsizetype i = 0; i < whole.log.size(); ++i) {
+        if (whole.log[i].endsWith(QLatin1String("/0")))
+            continue;
+        if (whole.log[i].startsWith(QLatin1String("write")))
+            lastWrite = i;
+        else
+            firstRemoval = std::min(firstRemoval, i);
+    }
+    QVERIFY2(lastWrite < firstRemoval, qPrintable(whole.log.join(QLatin1String(", "))));
+
+    for (int n = 0; n < whole.steps; ++n) {
+        StepStore refused;
+        refused.values = from;
+        refused.refuseAt = n;
+        QVERIFY(!ApplyValueByValue(refused, from, to));
+        const QStringList list = listIn(refused.values);
+        QVERIFY2(list == before || list == after || list.isEmpty(),
+                 qPrintable(QStringLiteral("step %1: ").arg(n) + list.join(QLatin1Char(','))));
+        StepStore undo;
+        undo.values = refused.values;
+        QVERIFY(ApplyValueByValue(undo, refused.values, from));
+        QCOMPARE(undo.values.sections, from.sections);
+    }
 }
 
 QF_TEST_MAIN(tst_settings)
