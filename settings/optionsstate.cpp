@@ -90,12 +90,15 @@ void LoadOptionsState(frmMain &main, frmOptions &o)
 
     o.lstIgnore->clear();
     const QString end = QStringLiteral("NoMoreEntries");
+    QStringList entries;
     for (int k = 0;; ++k) {
         const QString entry = store.Read(Ignore, QString::number(k), end);
         if (entry == end)
             break;
-        o.lstIgnore->addItem(entry);
+        entries.append(entry);
     }
+    // Appended at once: the list tells its view once, not once per entry.
+    o.lstIgnore->addItems(entries);
 }
 
 void SaveOptionsState(frmMain &main, frmOptions &o)

@@ -131,13 +131,16 @@ QStringList keysIn(const StoreValues *v, const QString &section)
     QStringList keys;
     if (!v)
         return keys;
-    for (const QString &name : {section, QString()}) {
-        for (const QString &k : v->sections.value(name).keys())
-            if (!k.contains(QLatin1Char('/')) && !keys.contains(k))
-                keys.append(k);
-        if (!readsTopLevelToo(section))
-            break;
-    }
+    const auto own = v->sections.constFind(section);
+    if (own != v->sections.constEnd())
+        for (auto k = own->keyBegin(); k != own->keyEnd(); ++k)
+            if (!k->contains(QLatin1Char('/')))
+                keys.append(*k);
+    const auto top = v->sections.constFind(QString());
+    if (readsTopLevelToo(section) && top != v->sections.constEnd())
+        for (auto k = top->keyBegin(); k != top->keyEnd(); ++k)
+            if (!k->contains(QLatin1Char('/')) && (own == v->sections.constEnd() || !own->contains(*k)))
+                keys.append(*k);
     return keys;
 }
 
@@ -555,7 +558,9 @@ StoreValues parseIni(QByteArrayView data)
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
     if (data.size() > MaxStoreBytes) {
-        qsizetype end = MaxStoreBytes;
+        // Room for the named values a save adds: what is read of a file beyond
+        // the bound can always be saved again.
+        qsizetype end = MaxStoreBytes - MaxLineBytes - 1024;
         while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
             --end;
         data = data.first(end);

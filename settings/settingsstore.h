@@ -15,8 +15,10 @@
 // place, with the old file's permissions. A file there that is no regular file
 // is never read (every value reads as its default) and never written.
 //
-// Bounds: a store file is read up to MaxStoreBytes, a line of it up to
-// MaxLineBytes; a change that would write more fails.
+// Bounds: a store file holds at most MaxStoreBytes, a line of it at most
+// MaxLineBytes; a change that would write more fails. Of a larger file the
+// lines that end well within the bound are read (leaving room for the values
+// a save adds), a longer line not at all.
 
 #include "vb/error.h"
 
@@ -29,9 +31,8 @@
 
 inline const QString AppName = QStringLiteral("QuotaFon");
 
-// What a store may hold: larger files are read up to their last line within the
-// bound, longer lines not at all.
-constexpr qint64 MaxStoreBytes = 4 * 1024 * 1024;
+// What a store may hold.
+constexpr qint64 MaxStoreBytes = 2 * 1024 * 1024;
 constexpr qsizetype MaxLineBytes = 4096;
 
 // A failed change of the store: why (German, for the user) and where (the

@@ -271,7 +271,7 @@ void tst_damagedstore::boundsOfTheStore()
     QByteArray text("[%General]\nTarif=240\n[Ignore]\n0=0190\n1=");
     text += QByteArray(MaxLineBytes, '7') + "\n2=0170\nShorterThan=4\n";
     const QByteArray filler = "x=" + QByteArray(100, 'y') + '\n';
-    while (text.size() < MaxStoreBytes - 200)
+    while (text.size() < MaxStoreBytes - 64 * 1024)
         text += filler;
     text += "Outside=0\n";
     while (text.size() <= MaxStoreBytes)
@@ -286,6 +286,14 @@ void tst_damagedstore::boundsOfTheStore()
         QCOMPARE(o->txtShorter->text(), QStringLiteral("4"));
         QCOMPARE(o->chkOutside->Value(), 0);
         QCOMPARE(o->chkDoppelt->Value(), 1); // beyond the bound
+        // What was read saves again, within the bound.
+        main.SaveSettings();
+        QVERIFY(readStore().size() <= MaxStoreBytes);
+    }
+    {
+        frmMain next;
+        QCOMPARE(int(next.quotafon), 240);
+        QCOMPARE(next.Options()->chkOutside->Value(), 0);
     }
     // A value longer than a line may be is refused, with the reason.
     QFile::remove(storePath());
