@@ -517,7 +517,7 @@ bool isQtTypeForm(const QString &s)
         return true;
     if (s.size() <= 3 || !s.endsWith(QLatin1Char(')')))
         return false;
-    for (const char *form : {"@ByteArray(", "@String(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("})
+    for (const char *form : {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("})
         if (s.startsWith(QLatin1String(form)))
             return true;
     return false;
@@ -534,7 +534,9 @@ QString valueText(QByteArrayView raw)
     QString text;
     if (unescapeValue(raw, text) || isQtTypeForm(text))
         return literal;
-    if (text.startsWith(QLatin1String("@@")))
+    if (text.startsWith(QLatin1String("@String(")) && text.endsWith(QLatin1Char(')')) && text.size() > 3)
+        text = text.sliced(8).chopped(1); // Qt's form of a text with a NUL character
+    else if (text.startsWith(QLatin1String("@@")))
         text.remove(0, 1);
     return hasForeignEscape(literal) ? literal : text;
 }

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -224,6 +225,8 @@ void tst_settings::handWrittenValue_data()
                                 << "@ByteArray(0190)";
     QTest::newRow("@Rect in General") << QByteArray("[%General]\nTarif=@Rect(1 2 3 4)\n") << "General" << "Tarif"
                                       << "@Rect(1 2 3 4)";
+    QTest::newRow("@String, Qt's form of a text") << QByteArray("[Ignore]\n0=@String(0190)\n") << "Ignore" << "0"
+                                                  << "0190";
     QTest::newRow("doubled at sign, as Qt writes it") << QByteArray("[Ignore]\n0=@@x\n") << "Ignore" << "0" << "@x";
     // Backslashes: Qt's escapes count as such, any other backslash is a backslash.
     QTest::newRow("doubled backslash") << QByteArray("[Ignore]\n0=a\\\\b\n") << "Ignore" << "0" << "a\\b";
@@ -676,6 +679,26 @@ void tst_settings::programWrittenTextsReadBack()
     frmMain next;
     QCOMPARE(listEntries(*next.Options()), texts);
     QCOMPARE(next.Options()->txtShorter->text(), o.txtShorter->text());
+    {
+        // Qt reads the program's file as the program does: no format error, the same texts.
+        QSettings qt(iniPath(), QSettings::IniFormat);
+        QCOMPARE(qt.status(), QSettings::NoError);
+        for (int k = 0; k < texts.size(); ++k)
+            QCOMPARE(qt.value(QStringLiteral("Ignore/%1").arg(k)).toString(), texts[k]);
+    }
+    {
+        // And the program reads Qt's file (an earlier version's) as Qt does.
+        QFile::remove(iniPath());
+        QSettings qt(iniPath(), QSettings::IniFormat);
+        for (int k = 0; k < texts.size(); ++k)
+            qt.setValue(QStringLiteral("Ignore/%1").arg(k), texts[k]);
+        qt.setValue(QStringLiteral("General/Tarif"), QStringLiteral("360"));
+        qt.sync();
+        QCOMPARE(qt.status(), QSettings::NoError);
+    }
+    frmMain fromQt;
+    QCOMPARE(listEntries(*fromQt.Options()), texts);
+    QCOMPARE(int(fromQt.quotafon), 360);
     for (const QString &t : texts.first(40)) {
         WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("k"), t);
         QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("k")), t);
