@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "settings/frmAddIgnore.h"
 #include "settings/optionsstate.h"
+#include "settings/settingsstore.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
 #include "vb/modal.h"
@@ -278,10 +279,13 @@ void frmOptions::cmdOK_Click()
         MsgBox(ChangesLaterText, vbInformation, QStringLiteral("Hinweis"), this);
     try {
         m_main.SaveSettings();
-    } catch (const VbError &) {
-        // Hiding now would pretend that the settings were stored.
-        MsgBox(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."), vbCritical,
-               QStringLiteral("Programmeinstellungen"), this);
+    } catch (const VbError &e) {
+        // Hiding now would pretend that the settings were stored. The reason and
+        // the place tell the user what to repair.
+        QString text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
+        if (const auto *store = dynamic_cast<const SettingsStoreError *>(&e))
+            text += QStringLiteral("\n\n") + store->Reason() + QStringLiteral("\n\n") + store->Location();
+        MsgBox(text, vbCritical, QStringLiteral("Programmeinstellungen"), this);
         return;
     }
     hide();

@@ -90,12 +90,15 @@ void LoadOptionsState(frmMain &main, frmOptions &o)
 
     o.lstIgnore->clear();
     const QString end = QStringLiteral("NoMoreEntries");
+    QStringList entries;
     for (int k = 0;; ++k) {
         const QString entry = store.Read(Ignore, QString::number(k), end);
         if (entry == end)
             break;
-        o.lstIgnore->addItem(entry);
+        entries.append(entry);
     }
+    // Appended at once: the list tells its view once, not once per entry.
+    o.lstIgnore->addItems(entries);
 }
 
 void SaveOptionsState(frmMain &main, frmOptions &o)
@@ -119,13 +122,15 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
         store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
         store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
 
-        // Every numbered key goes, so that a list of any length reads back exactly.
+        // The new list first, then every numbered key beyond it, so that a list
+        // of any length reads back exactly.
+        const int count = o.lstIgnore->count();
+        for (int k = 0; k < count; ++k)
+            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
         for (const QString &key : store.Keys(Ignore)) {
-            if (isListKey(key))
+            if (isListKey(key) && (key.size() > 10 || key.toLongLong() >= count))
                 store.Remove(Ignore, key);
         }
-        for (int k = 0; k < o.lstIgnore->count(); ++k)
-            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
     });
 }
 

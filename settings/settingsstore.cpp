@@ -1,38 +1,301 @@
 #include "settings/settingsstore.h"
 
-#include "vb/error.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QLockFile>
-#include <QPointer>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <optional>
 
 #ifndef Q_OS_WIN
+#include <QLockFile>
+#include <QSysInfo>
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+SettingsStoreError::SettingsStoreError(const QString &reason, const QString &location)
+    : VbError(reason.toStdString())
+    , m_reason(reason)
+    , m_location(location)
+{
+}
+
 namespace {
 
-#ifndef Q_OS_WIN
-// $XDG_CONFIG_HOME/<application>/<application>.ini, as Qt's INI format keeps a user's
-// settings; the store is opened by that name alone, so no other file is read.
-QString storeFileName(const QString &application)
+QString &testRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + application
-         + QLatin1Char('/') + application + QStringLiteral(".ini");
+    static QString root;
+    return root;
+}
+
+const QString General = QStringLiteral("General");
+
+// A key of a numbered list: an entry's position in plain decimal.
+bool isListKey(const QString &key)
+{
+    if (key.isEmpty() || (key.size() > 1 && key.front() == QLatin1Char('0')))
+        return false;
+    return std::all_of(key.begin(), key.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Named keys first, by name, then the numbered ones in their order.
+bool keyOrder(const QString &a, const QString &b)
+{
+    const bool la = isListKey(a), lb = isListKey(b);
+    if (la != lb)
+        return lb;
+    if (la && a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+QStringList orderedKeys(const QMap<QString, QString> &section)
+{
+    QStringList keys = section.keys();
+    std::sort(keys.begin(), keys.end(), keyOrder);
+    return keys;
+}
+
+// Qt's INI format writes the section "General" as [%General] and keeps a plain
+// [General] for keys outside any section. A store written by hand with
+// [General] is read as the user meant it; the program's own writes go to the
+// section itself.
+bool readsTopLevelToo(const QString &section)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(section);
+    return false;
+#else
+    return section == General;
+#endif
+}
+
+// The operations on the values of a store.
+QString readIn(const StoreValues *v, const QString &section, const QString &key, const QString &defaultValue)
+{
+    if (!v)
+        return defaultValue;
+    for (const QString &name : {section, QString()}) {
+        const auto s = v->sections.constFind(name);
+        if (s != v->sections.constEnd()) {
+            const auto value = s->constFind(key);
+            if (value != s->constEnd())
+                return *value;
+        }
+        if (!readsTopLevelToo(section))
+            break;
+    }
+    return defaultValue;
+}
+
+bool removeFrom(StoreValues &v, const QString &section, const QString &key)
+{
+    const auto s = v.sections.find(section);
+    if (s == v.sections.end() || s->remove(key) == 0)
+        return false;
+    if (s->isEmpty())
+        v.sections.erase(s);
+    return true;
+}
+
+void writeIn(StoreValues &v, const QString &section, const QString &key, const QString &value)
+{
+    v.sections[section].insert(key, value.isNull() ? QStringLiteral("") : value);
+    // A hand-written copy under [General] would only confuse whoever reads the file next.
+    if (readsTopLevelToo(section))
+        removeFrom(v, QString(), key);
+}
+
+void removeIn(StoreValues &v, const QString &section, const QString &key)
+{
+    bool found = removeFrom(v, section, key);
+    if (readsTopLevelToo(section))
+        found = removeFrom(v, QString(), key) || found;
+    if (!found)
+        throw VbError("settings value not found");
+}
+
+// The keys of a section; a key with a "/" belongs to a section below it.
+QStringList keysIn(const StoreValues *v, const QString &section)
+{
+    QStringList keys;
+    if (!v)
+        return keys;
+    const auto own = v->sections.constFind(section);
+    if (own != v->sections.constEnd())
+        for (auto k = own->keyBegin(); k != own->keyEnd(); ++k)
+            if (!k->contains(QLatin1Char('/')))
+                keys.append(*k);
+    const auto top = v->sections.constFind(QString());
+    if (readsTopLevelToo(section) && top != v->sections.constEnd())
+        for (auto k = top->keyBegin(); k != top->keyEnd(); ++k)
+            if (!k->contains(QLatin1Char('/')) && (own == v->sections.constEnd() || !own->contains(*k)))
+                keys.append(*k);
+    return keys;
+}
+
+// ---------------------------------------------------------------------------
+// The registry (and any QSettings store with a native format): read whole,
+// changed in an order that leaves no list of two saves' entries.
+
+QString nativeText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+[[maybe_unused]] StoreValues readNative(QSettings &s)
+{
+    StoreValues v;
+    for (const QString &key : s.childKeys())
+        v.sections[QString()].insert(key, nativeText(s.value(key)));
+    for (const QString &section : s.childGroups()) {
+        s.beginGroup(section);
+        QMap<QString, QString> &values = v.sections[section];
+        for (const QString &key : s.childKeys())
+            values.insert(key, nativeText(s.value(key)));
+        s.endGroup();
+        if (values.isEmpty())
+            v.sections.remove(section);
+    }
+    return v;
+}
+
+QString nativeKey(const QString &section, const QString &key)
+{
+    return section.isEmpty() ? key : section + QLatin1Char('/') + key;
+}
+
+// The registry through Qt, which writes each value at once.
+class NativeValues : public ValueByValueStore
+{
+public:
+    explicit NativeValues(QSettings &s)
+        : m_s(s)
+    {
+    }
+    bool Write(const QString &section, const QString &key, const QString &value) override
+    {
+        m_s.setValue(nativeKey(section, key), value);
+        return m_s.status() == QSettings::NoError;
+    }
+    bool Remove(const QString &section, const QString &key) override
+    {
+        m_s.remove(nativeKey(section, key));
+        return m_s.status() == QSettings::NoError;
+    }
+
+private:
+    QSettings &m_s;
+};
+
+[[maybe_unused]] bool applyNative(QSettings &s, const StoreValues &from, const StoreValues &to)
+{
+    NativeValues values(s);
+    if (!ApplyValueByValue(values, from, to))
+        return false;
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+#ifdef Q_OS_WIN
+
+// The classic per-user place of an application's sections: a tariff and rules
+// stored there carry over.
+QString registryRoot()
+{
+    return testRoot().isEmpty() ? QStringLiteral("HKEY_CURRENT_USER\\Software") : testRoot();
+}
+
+QString registryPlace(const QString &application)
+{
+    return QStringLiteral("VB and VBA Program Settings\\") + application;
+}
+
+QString locationOf(const QString &application)
+{
+    return registryRoot() + QLatin1Char('\\') + registryPlace(application);
+}
+
+enum class Access { Read, Write };
+
+std::unique_ptr<QSettings> openRegistry(const QString &application, Access access)
+{
+    std::unique_ptr<QSettings> s;
+    if (access == Access::Read) {
+        // Qt opens the key a store is made on for writing and so creates it; a
+        // read goes through the root ("Software", which always exists) and opens
+        // the keys below it for reading only, so a first start leaves no trace.
+        s = std::make_unique<QSettings>(registryRoot(), QSettings::NativeFormat);
+        s->beginGroup(registryPlace(application).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    } else {
+        s = std::make_unique<QSettings>(locationOf(application), QSettings::NativeFormat);
+    }
+    // The user's own store only: no system-wide values mixed in.
+    s->setFallbacksEnabled(false);
+    return s;
+}
+
+std::unique_ptr<StoreValues> readStore(const QString &application)
+{
+    auto s = openRegistry(application, Access::Read);
+    return std::make_unique<StoreValues>(readNative(*s));
+}
+
+// Written value by value, as the registry is; read back through a key opened
+// afresh. A change the registry refuses, or that does not read back, is undone
+// as far as the registry lets it.
+void changeStore(const QString &application, const std::function<void(StoreValues &)> &change)
+{
+    const QString location = locationOf(application);
+    auto s = openRegistry(application, Access::Write);
+    const StoreValues before = readNative(*s);
+    if (s->status() != QSettings::NoError)
+        throw SettingsStoreError(QStringLiteral("Der Registrierungsschlüssel kann nicht gelesen werden."), location);
+    StoreValues after = before;
+    change(after);
+    bool done = applyNative(*s, before, after);
+    if (done) {
+        auto check = openRegistry(application, Access::Write);
+        done = readNative(*check).sections == after.sections;
+    }
+    if (!done) {
+        auto undo = openRegistry(application, Access::Write);
+        applyNative(*undo, readNative(*undo), before);
+        throw SettingsStoreError(
+            QStringLiteral("Der Registrierungsschlüssel kann nicht vollständig beschrieben werden."), location);
+    }
+}
+
+#else // the INI file
+
+// $XDG_CONFIG_HOME/<application>/<application>.ini. The base directory rules
+// count a relative $XDG_CONFIG_HOME as unset: else each working folder would
+// have a store of its own.
+QString configHome()
+{
+    if (!testRoot().isEmpty())
+        return testRoot();
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString locationOf(const QString &application)
+{
+    return configHome() + QLatin1Char('/') + application + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
 enum class FileKind { Absent, Regular, Other };
@@ -47,8 +310,9 @@ FileKind kindOf(const QString &path)
     return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-// The bytes of a regular file, opened without waiting and checked again once open.
-std::optional<QByteArray> readRegularFile(const QString &path)
+// At most `limit` bytes of a regular file, opened without waiting and checked
+// again once open.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -59,90 +323,169 @@ std::optional<QByteArray> readRegularFile(const QString &path)
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(limit);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
 }
-#endif
 
-enum class Access { Read, Write };
+// --- Qt's INI syntax, line by line -----------------------------------------
 
-// The store, or none when its file is no regular file: every value then reads
-// as its default.
-std::unique_ptr<QSettings> openStore(const QString &application, Access access = Access::Write)
+bool isHexDigit(char16_t c)
 {
-#ifdef Q_OS_WIN
-    // The classic per-user place of an application's sections: a tariff and
-    // rules stored there carry over.
-    const QString place = QStringLiteral("VB and VBA Program Settings\\") + application;
-    std::unique_ptr<QSettings> s;
-    if (access == Access::Read) {
-        // Qt opens the key a store is made on for writing and so creates it; a
-        // read goes through "Software", which always exists, and opens the keys
-        // below it for reading only, so a first start leaves no trace.
-        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
-        s->beginGroup(QString(place).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    } else {
-        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + place,
-                                        QSettings::NativeFormat);
-    }
-#else
-    Q_UNUSED(access);
-    const QString path = storeFileName(application);
-    if (kindOf(path) == FileKind::Other)
-        return nullptr;
-    auto s = std::make_unique<QSettings>(path, QSettings::IniFormat);
-#endif
-    // The user's own store only: no system-wide values mixed in.
-    s->setFallbacksEnabled(false);
-    return s;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-#ifndef Q_OS_WIN
-// Qt writes the section "General" as [%General] and reads a plain [General]
-// as keys outside any section. A store written by hand with [General] is read
-// as the user meant it; the program's own writes go to [%General].
-bool isGeneral(const QString &section)
+int hexValue(char16_t c)
 {
-    return section == QLatin1String("General");
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-using RawSections = QHash<QString, QHash<QString, QString>>;
-
-// The text after "key=" of every key in the INI file, by section, as a person
-// sees it; read once for each opened store, which reads the file once as well.
-const RawSections &rawIniValues(const QSettings &store)
+bool isBlank(char c)
 {
-    static QPointer<const QSettings> cachedFor;
-    static RawSections cached;
-    if (cachedFor == &store)
-        return cached;
-    cachedFor = &store;
-    cached.clear();
-    const std::optional<QByteArray> bytes = readRegularFile(store.fileName());
-    if (!bytes)
-        return cached;
-    QString section = QStringLiteral("General"); // keys before any header are top-level
-    for (const QByteArray &rawLine : bytes->split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            const qsizetype end = line.indexOf(']');
-            section = end > 0 ? QString::fromUtf8(line.mid(1, end - 1).trimmed()) : QString();
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// A key or section name: "\" stands for "/", %XX and %UXXXX for characters.
+QString unescapeKey(QByteArrayView raw)
+{
+    const QString decoded = QString::fromUtf8(raw);
+    QString result;
+    result.reserve(decoded.size());
+    for (qsizetype i = 0; i < decoded.size();) {
+        const QChar c = decoded[i];
+        if (c == QLatin1Char('\\')) {
+            result += QLatin1Char('/');
+            ++i;
             continue;
         }
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0 || line.startsWith(';') || line.startsWith('#'))
+        if (c != QLatin1Char('%') || i + 1 == decoded.size()) {
+            result += c;
+            ++i;
             continue;
-        cached[section][QString::fromUtf8(line.left(eq).trimmed())] = QString::fromUtf8(line.mid(eq + 1).trimmed());
+        }
+        qsizetype first = i + 1;
+        int digits = 2;
+        if (decoded[first] == QLatin1Char('U')) {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const ushort code = first + digits <= decoded.size()
+                              ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16)
+                              : 0;
+        if (!ok) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        result += QChar(code);
+        i = first + digits;
     }
-    return cached;
+    return result;
 }
 
-bool isHexDigit(QChar c)
+QByteArray escapeKey(const QString &key)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray result;
+    result.reserve(key.size());
+    for (QChar qc : key) {
+        const char16_t c = qc.unicode();
+        if (c == '/') {
+            result += '\\';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                   || c == '-' || c == '.') {
+            result += char(c);
+        } else if (c <= 0xff) {
+            result += '%';
+            result += hex[c / 16];
+            result += hex[c % 16];
+        } else {
+            result += "%U";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                result += hex[(c >> shift) & 0xf];
+        }
+    }
+    return result;
+}
+
+void chopTrailingBlanks(QString &s, qsizetype limit)
+{
+    qsizetype n = s.size();
+    while (n > limit && (s[n - 1] == QLatin1Char(' ') || s[n - 1] == QLatin1Char('\t')))
+        --n;
+    s.truncate(n);
+}
+
+// Qt's reading of a value: escapes, quotes, and unquoted commas, which make a
+// list. Returns whether it is a list; `text` is the value when it is none.
+bool unescapeValue(QByteArrayView raw, QString &text)
+{
+    static const char simple[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                     {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    bool list = false, inQuotes = false, quoted = false;
+    QString current;
+    const qsizetype n = raw.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && (raw[i] == ' ' || raw[i] == '\t'))
+            ++i;
+    };
+    skipBlanks();
+    qsizetype chopLimit = 0;
+    while (i < n) {
+        const char c = raw[i];
+        if (c == '\\') {
+            if (++i >= n)
+                break;
+            const char e = raw[i++];
+            const auto s = std::find_if(std::begin(simple), std::end(simple), [e](const char *p) { return p[0] == e; });
+            if (s != std::end(simple)) {
+                current += QLatin1Char((*s)[1]);
+            } else if (e == 'x') {
+                if (i < n && isHexDigit(uchar(raw[i]))) {
+                    char16_t value = 0;
+                    while (i < n && isHexDigit(uchar(raw[i])))
+                        value = char16_t((value << 4) + hexValue(uchar(raw[i++])));
+                    current += QChar(value);
+                }
+            } else if (e >= '0' && e <= '7') {
+                char16_t value = char16_t(e - '0');
+                while (i < n && raw[i] >= '0' && raw[i] <= '7')
+                    value = char16_t((value << 3) + (raw[i++] - '0'));
+                current += QChar(value);
+            }
+            chopLimit = current.size();
+        } else if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) {
+                skipBlanks();
+                chopLimit = current.size();
+            }
+        } else if (c == ',' && !inQuotes) {
+            if (!quoted)
+                chopTrailingBlanks(current, chopLimit);
+            list = true;
+            current.clear();
+            quoted = false;
+            ++i;
+            skipBlanks();
+            chopLimit = 0;
+        } else {
+            qsizetype j = i + 1;
+            while (j < n && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',')
+                ++j;
+            current += QString::fromUtf8(raw.sliced(i, j - i));
+            i = j;
+        }
+    }
+    if (!quoted)
+        chopTrailingBlanks(current, chopLimit);
+    text = current;
+    return list;
 }
 
 // Whether a backslash of the raw text is one Qt's INI writer never puts there.
@@ -155,10 +498,10 @@ bool hasForeignEscape(const QString &raw)
             return true;
         const QChar c = raw[++i];
         if (c == QLatin1Char('x')) {
-            if (i + 1 == raw.size() || !isHexDigit(raw[i + 1]))
+            if (i + 1 == raw.size() || !isHexDigit(raw[i + 1].unicode()))
                 return true;
         } else if (c == QLatin1Char('0')) {
-            if (i + 1 < raw.size() && isHexDigit(raw[i + 1]))
+            if (i + 1 < raw.size() && isHexDigit(raw[i + 1].unicode()))
                 return true;
         } else if (!QStringLiteral("\\\"abfnrtv").contains(c)) {
             return true;
@@ -166,143 +509,418 @@ bool hasForeignEscape(const QString &raw)
     }
     return false;
 }
-#endif
+
+// Qt's forms of values of other types than text.
+bool isQtTypeForm(const QString &s)
+{
+    if (s == QLatin1String("@Invalid()"))
+        return true;
+    if (s.size() <= 3 || !s.endsWith(QLatin1Char(')')))
+        return false;
+    for (const char *form : {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("})
+        if (s.startsWith(QLatin1String(form)))
+            return true;
+    return false;
+}
 
 // Every value of the store is a text. What the program writes reads back
 // unchanged: Qt's INI form of that text. A value written by hand that Qt would
-// read as one of its own types (an unquoted comma makes a list, @Invalid(),
+// read as something else (an unquoted comma makes a list, @Invalid(),
 // @ByteArray(...) and the other @ forms) or with a backslash that Qt's writer
 // never puts there (C:\Users) is taken literally, as the text after "=".
-QString textOf(const QSettings &s, const QString &iniSection, const QString &key, const QVariant &v)
+QString valueText(QByteArrayView raw)
 {
-#ifndef Q_OS_WIN
-    const bool text = v.typeId() == QMetaType::QString;
-    const RawSections &raw = rawIniValues(s);
-    const auto section = raw.constFind(iniSection);
-    if (section != raw.constEnd()) {
-        const auto value = section->constFind(key);
-        if (value != section->constEnd() && (!text || hasForeignEscape(*value)))
-            return *value;
+    const QString literal = QString::fromUtf8(raw).trimmed();
+    QString text;
+    if (unescapeValue(raw, text) || isQtTypeForm(text))
+        return literal;
+    if (text.startsWith(QLatin1String("@String(")) && text.endsWith(QLatin1Char(')')) && text.size() > 3)
+        text = text.sliced(8).chopped(1); // Qt's form of a text with a NUL character
+    else if (text.startsWith(QLatin1String("@@")))
+        text.remove(0, 1);
+    return hasForeignEscape(literal) ? literal : text;
+}
+
+// A name damaged beyond use: not valid UTF-8, or with control characters.
+bool isReadableName(const QString &name)
+{
+    return !name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::ReplacementCharacter;
+    });
+}
+
+// The values of an INI file. Lines end at LF, CR LF or CR; a line without "=",
+// an unreadable name or a line longer than the bound is passed over, and so
+// are the keys under an empty section name. Unlike Qt, no backslash or quote
+// joins a line to the next: Qt's writer never puts a line end inside a value,
+// and a person who ends a line with a backslash means the backslash.
+StoreValues parseIni(QByteArrayView data)
+{
+    StoreValues values;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data = data.sliced(3);
+    if (data.size() > MaxStoreBytes) {
+        // Room for the named values a save adds: what is read of a file beyond
+        // the bound can always be saved again.
+        qsizetype end = MaxStoreBytes - MaxLineBytes - 1024;
+        while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r')
+            --end;
+        data = data.first(end);
     }
-#else
-    Q_UNUSED(s);
-    Q_UNUSED(iniSection);
-    Q_UNUSED(key);
-#endif
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(','));
-    return v.toString();
-}
-
-#ifdef Q_OS_WIN
-void syncOrFail(QSettings &s)
-{
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        throw VbError("the settings store cannot be written");
-}
-#endif
-
-// The operations on an open store; the public ones open it for one access.
-QString readIn(QSettings *s, const QString &section, const QString &key, const QString &defaultValue)
-{
-    if (!s)
-        return defaultValue;
-    s->beginGroup(section);
-    const bool found = s->contains(key);
-#ifdef Q_OS_WIN
-    const QString iniSection = section;
-#else
-    const QString iniSection = isGeneral(section) ? QStringLiteral("%General") : section;
-#endif
-    const QString text = found ? textOf(*s, iniSection, key, s->value(key)) : QString();
-    s->endGroup();
-    if (found)
-        return text;
-#ifndef Q_OS_WIN
-    if (isGeneral(section) && s->contains(key))
-        return textOf(*s, QStringLiteral("General"), key, s->value(key));
-#endif
-    return defaultValue;
-}
-
-void writeIn(QSettings &s, const QString &section, const QString &key, const QString &value)
-{
-    s.beginGroup(section);
-    s.setValue(key, value.isNull() ? QStringLiteral("") : value);
-    s.endGroup();
-#ifndef Q_OS_WIN
-    // A hand-written copy under [General] would only confuse whoever reads the file next.
-    if (isGeneral(section) && s.contains(key))
-        s.remove(key);
-#endif
-}
-
-void removeIn(QSettings &s, const QString &section, const QString &key)
-{
-    bool found = false;
-    s.beginGroup(section);
-    if (s.contains(key)) {
-        s.remove(key);
-        found = true;
+    QString section; // keys before any header are top-level
+    bool readable = true;
+    qsizetype pos = 0;
+    const qsizetype size = data.size();
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        QByteArrayView line = data.sliced(pos, end - pos);
+        pos = end + 1;
+        if (line.size() > MaxLineBytes)
+            continue;
+        while (!line.isEmpty() && isBlank(line.front()))
+            line = line.sliced(1);
+        if (line.isEmpty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const qsizetype close = line.indexOf(']');
+            const QByteArrayView name = (close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0)
+                section.clear();
+            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QString::fromLatin1(name.sliced(1));
+            else
+                section = unescapeKey(name);
+            readable = section.isEmpty() ? name.compare("general", Qt::CaseInsensitive) == 0
+                                         : isReadableName(section);
+            continue;
+        }
+        // As Qt: the first "=" outside quotes ends the key; a ";" outside quotes
+        // starts a comment; a backslash protects the character after it.
+        bool inQuotes = false;
+        qsizetype equals = -1, length = line.size();
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = line[i];
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inQuotes = !inQuotes;
+            else if (c == '=' && !inQuotes && equals < 0)
+                equals = i;
+            else if (c == ';' && !inQuotes) {
+                length = i;
+                break;
+            }
+        }
+        if (equals < 0 || !readable)
+            continue;
+        const QString key = unescapeKey(line.first(equals).trimmed());
+        if (!isReadableName(key))
+            continue;
+        values.sections[section].insert(key, valueText(line.sliced(equals + 1, length - equals - 1)));
     }
-    s.endGroup();
-#ifndef Q_OS_WIN
-    if (isGeneral(section) && s.contains(key)) {
-        s.remove(key);
-        found = true;
-    }
-#endif
-    if (!found)
-        throw VbError("settings value not found");
+    return values;
 }
 
-QStringList keysIn(QSettings *s, const QString &section)
+// Qt's INI form of a text, as Qt writes it.
+QByteArray escapeValue(const QString &value)
 {
-    if (!s)
-        return {};
-    s->beginGroup(section);
-    QStringList keys = s->childKeys();
-    s->endGroup();
-#ifndef Q_OS_WIN
-    if (isGeneral(section)) {
-        for (const QString &k : s->childKeys())
-            if (!keys.contains(k))
-                keys.append(k);
+    const QString s = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
+    QByteArray result;
+    result.reserve(s.size() + 2);
+    bool needsQuotes = false, escapeNextIfDigit = false;
+    const auto hexEscape = [&](char16_t c) {
+        result += "\\x" + QByteArray::number(uint(c), 16);
+        escapeNextIfDigit = true;
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == ';' || c == ',' || c == '=')
+            needsQuotes = true;
+        if (escapeNextIfDigit && isHexDigit(c)) {
+            hexEscape(c);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        switch (c) {
+        case '\0': result += "\\0"; escapeNextIfDigit = true; break;
+        case '\a': result += "\\a"; break;
+        case '\b': result += "\\b"; break;
+        case '\f': result += "\\f"; break;
+        case '\n': result += "\\n"; break;
+        case '\r': result += "\\r"; break;
+        case '\t': result += "\\t"; break;
+        case '\v': result += "\\v"; break;
+        case '"':
+        case '\\':
+            result += '\\';
+            result += char(c);
+            break;
+        default:
+            if (c <= 0x1f) {
+                hexEscape(c);
+            } else if (c < 0x80) {
+                result += char(c);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                result += QStringView(s).sliced(i, 2).toUtf8();
+                ++i;
+            } else if (QChar::isSurrogate(c)) {
+                hexEscape(c); // a lone half of a pair has no UTF-8 form
+            } else {
+                result += QStringView(s).sliced(i, 1).toUtf8();
+            }
+        }
     }
-#endif
-    return keys;
+    if (needsQuotes || result.startsWith(' ') || result.endsWith(' ')) {
+        result.prepend('"');
+        result.append('"');
+    }
+    return result;
 }
 
-#ifndef Q_OS_WIN
+QByteArray sectionHeader(const QString &section)
+{
+    if (section.isEmpty())
+        return QByteArrayLiteral("[General]");
+    if (section.compare(General, Qt::CaseInsensitive) == 0)
+        return "[%" + section.toLatin1() + ']';
+    return '[' + escapeKey(section) + ']';
+}
+
+// The file of the values, as Qt's INI format writes them. Throws when it would
+// exceed what a store may hold.
+QByteArray serialise(const StoreValues &values, const QString &location)
+{
+    QByteArray out;
+    for (auto s = values.sections.constBegin(); s != values.sections.constEnd(); ++s) {
+        if (s->isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += '\n';
+        out += sectionHeader(s.key()) + '\n';
+        for (const QString &key : orderedKeys(*s)) {
+            const QByteArray line = escapeKey(key) + '=' + escapeValue(s->value(key));
+            if (line.size() > MaxLineBytes)
+                throw SettingsStoreError(QStringLiteral("Der Wert „%1“ ist länger, als die Einstellungen fassen "
+                                                        "(%2 Byte je Zeile).")
+                                             .arg(s.key() + QLatin1Char('/') + key)
+                                             .arg(MaxLineBytes),
+                                         location);
+            out += line + '\n';
+        }
+        if (out.size() > MaxStoreBytes)
+            throw SettingsStoreError(
+                QStringLiteral("Die Einstellungen wären größer, als eine Einstellungsdatei sein darf (%1 MiB).")
+                    .arg(MaxStoreBytes / (1024 * 1024)),
+                location);
+    }
+    return out;
+}
+
+// --- the change of the file --------------------------------------------------
+
 // The longest a save waits for another one to finish; a lock held longer makes
 // the save fail instead of freezing the window.
 constexpr int StoreLockWaitMs = 3000;
 
-// Files of one change beside the store, removed however the change ends.
-class ChangeFiles
+QString reasonFor(int error, const QString &folder)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("In den Ordner „%1“ darf nicht geschrieben werden.").arg(folder);
+    case EROFS:
+        return QStringLiteral("Der Ordner „%1“ liegt auf einem schreibgeschützten Datenträger.").arg(folder);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfades „%1“ ist kein Ordner.").arg(folder);
+    default:
+        return QStringLiteral("Das System meldet: %1.").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+// Makes the folder and those above it; 0, or the error of the first that could not be made.
+int makeFolders(const QString &folder)
+{
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return 0;
+    QStringList missing;
+    QString existing = folder;
+    while (!QFileInfo::exists(existing)) {
+        missing.prepend(existing);
+        const QString up = QFileInfo(existing).absolutePath();
+        if (up == existing)
+            break;
+        existing = up;
+    }
+    if (!QFileInfo(existing).isDir())
+        return ENOTDIR;
+    for (const QString &m : missing)
+        if (::mkdir(QFile::encodeName(m).constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    return QFileInfo(folder).isDir() ? 0 : ENOTDIR;
+}
+
+QString notRegularReason(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return reasonFor(errno, QFileInfo(path).absolutePath());
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("An der Stelle der Einstellungsdatei steht ein Ordner.");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("Die Einstellungsdatei ist eine benannte Pipe, keine gewöhnliche Datei.");
+    return QStringLiteral("Die Einstellungsdatei ist keine gewöhnliche Datei.");
+}
+
+// The store's lock, the one Qt's own writes of the file take as well, so that
+// no other instance writes meanwhile.
+class StoreLock
 {
 public:
-    explicit ChangeFiles(const QString &target)
+    StoreLock(const QString &lockName, const QString &storeName)
+        : m_lock(lockName)
+    {
+        m_lock.setStaleLockTime(30000);
+        const QString folder = QFileInfo(lockName).absolutePath();
+        struct stat st;
+        if (::lstat(QFile::encodeName(lockName).constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                throw SettingsStoreError(QStringLiteral("An der Stelle der Sperrdatei steht ein Ordner."), lockName);
+            if (!S_ISREG(st.st_mode))
+                throw SettingsStoreError(QStringLiteral("Die Sperrdatei ist keine gewöhnliche Datei."), lockName);
+            if (st.st_uid != ::geteuid())
+                throw SettingsStoreError(
+                    QStringLiteral("Die Sperrdatei gehört einem anderen Benutzer (Benutzernummer %1).").arg(st.st_uid),
+                    lockName);
+            // This process holds the lock only inside a change, and changes do
+            // not nest: a lock naming it was left by an earlier process of the
+            // same number, as in a container where the program always runs as
+            // the first process. The removal takes the lock's own file lock,
+            // so a lock that is really held stays.
+            const Holder h = holder(lockName);
+            if (h.pid == QCoreApplication::applicationPid()
+                && (h.host.isEmpty() || h.host == QSysInfo::machineHostName()))
+                m_lock.removeStaleLockFile();
+        }
+        if (m_lock.tryLock(StoreLockWaitMs))
+            return;
+        if (m_lock.error() == QLockFile::LockFailedError) {
+            const Holder h = holder(lockName);
+            throw SettingsStoreError(
+                h.pid > 0 ? QStringLiteral("Ein anderes Programm (%1, Prozess %2%3) speichert gerade die Einstellungen.")
+                                .arg(h.app.isEmpty() ? QStringLiteral("?") : h.app)
+                                .arg(h.pid)
+                                .arg(h.host.isEmpty() ? QString() : QStringLiteral(" auf ") + h.host)
+                          : QStringLiteral("Ein anderes Programm speichert gerade die Einstellungen."),
+                lockName);
+        }
+        const int error = ::access(QFile::encodeName(folder).constData(), W_OK) != 0 ? errno : EACCES;
+        throw SettingsStoreError(reasonFor(error, folder), storeName);
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+private:
+    struct Holder
+    {
+        qint64 pid = 0;
+        QString app;
+        QString host;
+    };
+    // The lines of a lock file: process number, program, host.
+    static Holder holder(const QString &lockName)
+    {
+        Holder h;
+        const std::optional<QByteArray> bytes = readRegularFile(lockName, 4096);
+        if (!bytes)
+            return h;
+        const QList<QByteArray> lines = bytes->split('\n');
+        h.pid = lines.value(0).trimmed().toLongLong();
+        h.app = QString::fromUtf8(lines.value(1).trimmed());
+        h.host = QString::fromUtf8(lines.value(2).trimmed());
+        return h;
+    }
+    QLockFile m_lock;
+};
+
+// The file a change writes beside the store, removed unless it took the store's place.
+class NewFile
+{
+public:
+    explicit NewFile(const QFileInfo &target)
     {
         static std::atomic<int> counter{0};
-        const QFileInfo info(target);
-        const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                           + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(counter++);
-        writing = stem + QStringLiteral(".new");
-        checking = stem + QStringLiteral(".check");
+        name = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+             + QStringLiteral(".%1-%2.new").arg(QCoreApplication::applicationPid()).arg(counter++);
     }
-    ~ChangeFiles()
+    ~NewFile()
     {
-        QFile::remove(writing);
-        QFile::remove(checking);
+        if (!placed)
+            QFile::remove(name);
     }
-    ChangeFiles(const ChangeFiles &) = delete;
-    ChangeFiles &operator=(const ChangeFiles &) = delete;
-
-    QString writing;
-    QString checking;
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+    QString name;
+    bool placed = false;
 };
+
+// What a change killed halfway leaves beside the store (its new file, the check
+// file and Qt's lock of earlier versions): only a change holds the store's
+// lock, so under it any of them belongs to one that has ended.
+void removeLeftovers(const QFileInfo &target)
+{
+    const QString prefix = QLatin1Char('.') + target.fileName() + QLatin1Char('.');
+    const QRegularExpression leftover(QLatin1Char('^') + QRegularExpression::escape(prefix)
+                                      + QStringLiteral("\\d+-\\d+\\.(new|check)(\\..*)?$"));
+    const QDir folder(target.absolutePath());
+    for (const QFileInfo &f :
+         folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (leftover.match(f.fileName()).hasMatch())
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
+// Writes the bytes to a new file with the old file's permissions (and owner,
+// where the process may set it), through to the disk; 0 or the error.
+int writeNewFile(const QString &name, const QByteArray &bytes, const struct stat *old)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    const auto fail = [fd](int error) {
+        ::close(fd);
+        return error;
+    };
+    if (old) {
+        // Run as root on a user's file, the file stays the user's; a failure keeps root's.
+        if (::geteuid() == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        }
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
+            return fail(errno);
+    }
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0)
+        return errno;
+    return 0;
+}
 
 void syncFolder(const QString &folder)
 {
@@ -312,112 +930,138 @@ void syncFolder(const QString &folder)
         ::close(fd);
     }
 }
-#endif
 
-// One change of the store, whole or not at all. Under the store's lock, the file
-// is written anew beside the old one with the change applied, read back from the
-// disk and compared, and only then takes the old file's place in one step. A
-// full disk, a lock held too long or a store that is no regular file leave the
-// old file as it was and fail.
-void changeStore(const QString &application, const std::function<void(QSettings &)> &change)
+// None when the file is no regular file: every value then reads as its default.
+std::unique_ptr<StoreValues> readStore(const QString &application)
 {
-#ifdef Q_OS_WIN
-    auto s = openStore(application);
-    change(*s);
-    syncOrFail(*s);
-#else
-    const QString path = storeFileName(application);
+    const QString path = locationOf(application);
+    switch (kindOf(path)) {
+    case FileKind::Other:
+        return nullptr;
+    case FileKind::Absent:
+        return std::make_unique<StoreValues>();
+    case FileKind::Regular:
+        break;
+    }
+    const std::optional<QByteArray> bytes = readRegularFile(path, MaxStoreBytes + 1);
+    return std::make_unique<StoreValues>(bytes ? parseIni(*bytes) : StoreValues());
+}
+
+// One change of the store, whole or not at all. Under the store's lock, the
+// values are read, changed, written as a new file beside the old one, read back
+// and compared, and only then does the new file take the old one's place in one
+// step. A full disk, a lock held too long or a store that is no regular file
+// leave the old file as it was and fail with the reason.
+void changeStore(const QString &application, const std::function<void(StoreValues &)> &change)
+{
+    const QString path = locationOf(application);
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw VbError("the settings folder cannot be made");
-    // The lock Qt's own writes of this file take, so that no other instance writes meanwhile.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(StoreLockWaitMs))
-        throw VbError("the settings store is locked");
+    if (const int error = makeFolders(folder))
+        throw SettingsStoreError(reasonFor(error, folder), path);
+    const StoreLock lock(path + QStringLiteral(".lock"), path);
 
     const FileKind kind = kindOf(path);
     if (kind == FileKind::Other)
-        throw VbError("the settings store is no regular file");
+        throw SettingsStoreError(notRegularReason(path), path);
     // A store kept behind a link stays there, the link with it.
-    const QString target = QFileInfo(path).isSymLink() && kind == FileKind::Regular
-                             ? QFileInfo(path).canonicalFilePath()
-                             : path;
-    QByteArray old;
-    if (kind == FileKind::Regular) {
-        const std::optional<QByteArray> bytes = readRegularFile(target);
-        if (!bytes)
-            throw VbError("the settings store cannot be read");
-        old = *bytes;
-    }
+    const QFileInfo target(QFileInfo(path).isSymLink() && kind == FileKind::Regular
+                               ? QFileInfo(path).canonicalFilePath()
+                               : path);
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    struct stat old;
+    const bool hasOld = kind == FileKind::Regular && ::stat(targetName.constData(), &old) == 0;
+    removeLeftovers(target);
 
-    ChangeFiles files(target);
-    {
-        QFile copy(files.writing);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(old) != old.size() || !copy.flush())
-            throw VbError("the settings store cannot be written");
-        copy.close();
-        if (copy.error() != QFileDevice::NoError || QFileInfo(files.writing).size() != old.size())
-            throw VbError("the settings store cannot be written");
+    // What can be read is kept; the rest of a damaged file goes.
+    StoreValues values;
+    if (hasOld) {
+        if (const std::optional<QByteArray> bytes = readRegularFile(target.absoluteFilePath(), MaxStoreBytes + 1))
+            values = parseIni(*bytes);
     }
-    QHash<QString, QVariant> intended;
-    {
-        QSettings next(files.writing, QSettings::IniFormat);
-        // A file that is no INI file at all keeps nothing worth keeping.
-        if (next.status() == QSettings::FormatError)
-            next.clear();
-        change(next);
-        next.sync();
-        if (next.status() != QSettings::NoError)
-            throw VbError("the settings store cannot be written");
-        for (const QString &key : next.allKeys())
-            intended.insert(key, next.value(key));
-    }
-    // Read back under a name Qt has not seen: under the old one it would answer
-    // from what it wrote, whatever reached the disk.
-    if (!QFile::rename(files.writing, files.checking))
-        throw VbError("the settings store cannot be written");
-    {
-        QSettings written(files.checking, QSettings::IniFormat);
-        const QStringList keys = written.allKeys();
-        if (written.status() != QSettings::NoError || keys.size() != intended.size())
-            throw VbError("the settings were not written completely");
-        for (const QString &key : keys) {
-            const auto it = intended.constFind(key);
-            if (it == intended.constEnd() || written.value(key) != *it)
-                throw VbError("the settings were not written completely");
-        }
-    }
-    if (::rename(QFile::encodeName(files.checking).constData(), QFile::encodeName(target).constData()) != 0)
-        throw VbError("the settings store cannot be written");
-    syncFolder(QFileInfo(target).absolutePath());
-#endif
+    change(values);
+    const QByteArray bytes = serialise(values, path);
+
+    NewFile next(target);
+    if (const int error = writeNewFile(next.name, bytes, hasOld ? &old : nullptr))
+        throw SettingsStoreError(reasonFor(error, target.absolutePath()), path);
+    const std::optional<QByteArray> back = readRegularFile(next.name, MaxStoreBytes + 1);
+    if (!back || *back != bytes || parseIni(*back).sections != values.sections)
+        throw SettingsStoreError(QStringLiteral("Die neue Einstellungsdatei ließ sich nicht unverändert zurücklesen."),
+                                 path);
+    if (::rename(QFile::encodeName(next.name).constData(), targetName.constData()) != 0)
+        throw SettingsStoreError(reasonFor(errno, target.absolutePath()), path);
+    next.placed = true;
+    syncFolder(target.absolutePath());
 }
 
+#endif
+
 } // namespace
+
+bool ApplyValueByValue(ValueByValueStore &store, const StoreValues &from, const StoreValues &to)
+{
+    const QString first = QStringLiteral("0");
+    QStringList sections = from.sections.keys() + to.sections.keys();
+    sections.removeDuplicates();
+    for (const QString &section : sections) {
+        const QMap<QString, QString> before = from.sections.value(section);
+        const QMap<QString, QString> after = to.sections.value(section);
+        QStringList writes, removes;
+        for (const QString &key : orderedKeys(after))
+            if (!before.contains(key) || before.value(key) != after.value(key))
+                writes << key;
+        for (const QString &key : orderedKeys(before))
+            if (!after.contains(key))
+                removes << key;
+        const bool listChanges = std::any_of(writes.begin(), writes.end(), isListKey)
+                              || std::any_of(removes.begin(), removes.end(), isListKey);
+        if (listChanges && before.contains(first) && !store.Remove(section, first))
+            return false;
+        for (const QString &key : writes)
+            if (!(listChanges && key == first) && !store.Write(section, key, after.value(key)))
+                return false;
+        for (const QString &key : removes)
+            if (!(listChanges && key == first) && !store.Remove(section, key))
+                return false;
+        if (listChanges && after.contains(first) && !store.Write(section, first, after.value(first)))
+            return false;
+    }
+    return true;
+}
+
+QString SettingsLocation(const QString &application)
+{
+    return locationOf(application);
+}
+
+void SetSettingsRootForTesting(const QString &root)
+{
+    testRoot() = root;
+}
 
 QString ReadSetting(const QString &application, const QString &section, const QString &key,
                     const QString &defaultValue)
 {
-    return readIn(openStore(application, Access::Read).get(), section, key, defaultValue);
+    return readIn(readStore(application).get(), section, key, defaultValue);
 }
 
 void WriteSetting(const QString &application, const QString &section, const QString &key, const QString &value)
 {
-    changeStore(application, [&](QSettings &s) { writeIn(s, section, key, value); });
+    changeStore(application, [&](StoreValues &v) { writeIn(v, section, key, value); });
 }
 
 void RemoveSetting(const QString &application, const QString &section, const QString &key)
 {
-    changeStore(application, [&](QSettings &s) { removeIn(s, section, key); });
+    changeStore(application, [&](StoreValues &v) { removeIn(v, section, key); });
 }
 
 QStringList SettingKeys(const QString &application, const QString &section)
 {
-    return keysIn(openStore(application, Access::Read).get(), section);
+    return keysIn(readStore(application).get(), section);
 }
 
 SettingsStore::SettingsStore(const QString &application)
-    : m_settings(openStore(application, Access::Read))
+    : m_values(readStore(application))
 {
 }
 
@@ -425,33 +1069,33 @@ SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::Read(const QString &section, const QString &key, const QString &defaultValue)
 {
-    return readIn(m_settings.get(), section, key, defaultValue);
+    return readIn(m_values.get(), section, key, defaultValue);
 }
 
 QStringList SettingsStore::Keys(const QString &section)
 {
-    return keysIn(m_settings.get(), section);
+    return keysIn(m_values.get(), section);
 }
 
 void SettingsChange::Write(const QString &section, const QString &key, const QString &value)
 {
-    writeIn(m_settings, section, key, value);
+    writeIn(m_values, section, key, value);
 }
 
 void SettingsChange::Remove(const QString &section, const QString &key)
 {
-    removeIn(m_settings, section, key);
+    removeIn(m_values, section, key);
 }
 
 QStringList SettingsChange::Keys(const QString &section)
 {
-    return keysIn(&m_settings, section);
+    return keysIn(&m_values, section);
 }
 
 void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change)
 {
-    changeStore(application, [&](QSettings &s) {
-        SettingsChange c(s);
+    changeStore(application, [&](StoreValues &v) {
+        SettingsChange c(v);
         change(c);
     });
 }

@@ -16,6 +16,8 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace QfTest {
@@ -100,13 +102,22 @@ private:
     bool m_mounted = false;
 };
 
-// The lock file another instance leaves while it saves: that of this process,
-// which lives, or of one that has ended (a lock a crash left behind). Written
-// as a plain file, so that only what it says counts.
+// Who a lock file names: another instance that lives (a child of this process,
+// the same program, sleeping), one that has ended (a lock a crash left behind),
+// or this very process (a crash of an earlier process of the same number, as in
+// a container where the program is always the first process).
+enum class LockHolder { LiveProcess, EndedProcess, ThisProcess };
+
+// The lock file another instance leaves while it saves. Written as a plain
+// file, so that only what it says counts.
 class ForeignLock
 {
 public:
     ForeignLock(const QString &lockName, bool live)
+        : ForeignLock(lockName, live ? LockHolder::LiveProcess : LockHolder::EndedProcess)
+    {
+    }
+    ForeignLock(const QString &lockName, LockHolder holder)
         : m_name(lockName)
     {
         QByteArray contents;
@@ -119,26 +130,86 @@ public:
                 return;
             contents = f.readAll();
         }
-        if (!live) {
+        qint64 pid = 0;
+        if (holder == LockHolder::EndedProcess) {
             QProcess ended;
             ended.start(QStringLiteral("/bin/true"));
             if (!ended.waitForStarted())
                 return;
-            const qint64 pid = ended.processId();
+            pid = ended.processId();
             if (!ended.waitForFinished())
                 return;
-            contents.replace(0, contents.indexOf('\n'), QByteArray::number(pid));
+        } else if (holder == LockHolder::LiveProcess) {
+            m_child = ::fork();
+            if (m_child < 0)
+                return;
+            if (m_child == 0) {
+                ::pause();
+                ::_exit(0);
+            }
+            pid = m_child;
         }
+        if (pid)
+            contents.replace(0, contents.indexOf('\n'), QByteArray::number(pid));
         QFile lock(lockName);
         m_made = lock.open(QIODevice::WriteOnly | QIODevice::NewOnly) && lock.write(contents) == contents.size();
     }
-    ~ForeignLock() { QFile::remove(m_name); }
+    ~ForeignLock()
+    {
+        QFile::remove(m_name);
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
     ForeignLock(const ForeignLock &) = delete;
     ForeignLock &operator=(const ForeignLock &) = delete;
     bool made() const { return m_made; }
 
 private:
     QString m_name;
+    pid_t m_child = -1;
+    bool m_made = false;
+};
+
+// A folder no one may write in, root included: a read-only file system mounted
+// on it when running as root (who writes in any folder otherwise), else the
+// folder's write permission taken away. error() says why when it could not be made.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder)
+        : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray name = QFile::encodeName(folder);
+        if (geteuid() == 0) {
+            if (::mount("tmpfs", name.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+                m_error = QStringLiteral("tmpfs not mounted read-only: ") + QString::fromLocal8Bit(std::strerror(errno));
+                return;
+            }
+            m_mounted = true;
+        } else if (::chmod(name.constData(), 0555) != 0) {
+            m_error = QStringLiteral("chmod: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_made = true;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        else if (m_made)
+            ::chmod(QFile::encodeName(m_folder).constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    QString error() const { return m_error; }
+
+private:
+    QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
     bool m_made = false;
 };
 

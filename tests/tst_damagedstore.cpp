@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 
 #include <memory>
 
@@ -28,9 +29,31 @@ private slots:
     void startsWithAHugeList();
     void storeThatIsNoFile_data();
     void storeThatIsNoFile();
+    void handEditedFileSaves_data();
+    void handEditedFileSaves();
+    void boundsOfTheStore();
 };
 
 namespace {
+
+QString storePath()
+{
+    return QfTest::settingsFolder() + QStringLiteral("/QuotaFon/QuotaFon.ini");
+}
+
+QByteArray readStore()
+{
+    QFile f(storePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries(const frmOptions &o)
+{
+    QStringList list;
+    for (int i = 0; i < o.lstIgnore->count(); ++i)
+        list << o.lstIgnore->item(i)->text();
+    return list;
+}
 
 void writeStore(const QByteArray &bytes)
 {
@@ -136,12 +159,163 @@ void tst_damagedstore::storeThatIsNoFile()
         QVERIFY(o->isVisible());
     }
     SetMsgBoxResponder(nullptr);
-    QCOMPARE(messages, QStringList{QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.")});
+    const QString reason = kind == QLatin1String("folder")
+                             ? QStringLiteral("An der Stelle der Einstellungsdatei steht ein Ordner.")
+                             : QStringLiteral("Die Einstellungsdatei ist eine benannte Pipe, keine gewöhnliche Datei.");
+    QCOMPARE(messages, QStringList{QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n\n") + reason
+                                   + QStringLiteral("\n\n") + ini});
     if (pipe)
         QVERIFY2(!pipe->openedForReading(), "the store's pipe was opened");
     const QFileInfo after(ini);
     QVERIFY(!after.isFile() || after.isSymLink());
     QCOMPARE(after.isSymLink(), kind.startsWith(QLatin1String("link")));
+}
+
+void tst_damagedstore::handEditedFileSaves_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("tariff");
+    QTest::addColumn<QString>("shorterThan");
+    QTest::addColumn<QStringList>("list");
+    const QStringList two{"0190", "0180"};
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[%General]\nTarif=240\n[Ignore]\nShorterThan=4\n"
+                                                   "0=0190\n1=0180\n")
+                                     << 240 << "4" << two;
+    QTest::newRow("CR LF") << QByteArray("[%General]\r\nTarif=360\r\n[Ignore]\r\nShorterThan=5\r\n0=0190\r\n"
+                                         "1=0180\r\n")
+                           << 360 << "5" << two;
+    QTest::newRow("CR alone") << QByteArray("[%General]\rTarif=360\r[Ignore]\r0=0190\r1=0180\r") << 360 << "3"
+                              << two;
+    QTest::newRow("line without =") << QByteArray("[%General]\nTarif=240\nhier stand etwas\n[Ignore]\n0=0190\n"
+                                                  "Notiz\n1=0180\n")
+                                    << 240 << "3" << two;
+    QTest::newRow("[Ignore without ]") << QByteArray("[%General]\nTarif=240\n[Ignore\n0=0190\n1=0180\n") << 240
+                                       << "3" << two;
+    QTest::newRow("[]") << QByteArray("[]\nTarif=999\n0=x\n[%General]\nTarif=240\n[Ignore]\n0=0190\n1=0180\n")
+                        << 240 << "3" << two;
+    QByteArray noise;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < 1024 * 1024; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        noise += char(x >> 24);
+    }
+    QTest::newRow("a megabyte of noise")
+        << noise + QByteArray("\n[%General]\nTarif=240\n[Ignore]\nShorterThan=4\n0=0190\n1=0180\n") << 240 << "4"
+        << two;
+    // The backslash is the user's; the next line is an entry of its own.
+    QTest::newRow("line ending in a backslash") << QByteArray("[Ignore]\n0=0190\\\n1=0180\n2=0170\n") << 120
+                                                << "3" << QStringList{"0190\\", "0180", "0170"};
+    QTest::newRow("an open quote") << QByteArray("[Ignore]\n0=\"0190\n1=0180\n") << 120 << "3"
+                                   << QStringList{"0190", "0180"};
+    QTest::newRow("byte-order mark and literal values")
+        << QByteArray("\xEF\xBB\xBF[Ignore]\nShorterThan=C:\\Users\n0=C:\\x\n1=0,5\n") << 120 << "C:\\Users"
+        << QStringList{"C:\\x", "0,5"};
+}
+
+void tst_damagedstore::handEditedFileSaves()
+{
+    // What can be read is read, and OK writes a clean file that reads back the same.
+    QFETCH(QByteArray, file);
+    QFETCH(int, tariff);
+    QFETCH(QString, shorterThan);
+    QFETCH(QStringList, list);
+    writeStore(file);
+    QStringList messages;
+    SetMsgBoxResponder([&](const QString &prompt, int, const QString &) {
+        messages << prompt;
+        return int(vbOK);
+    });
+    QByteArray written;
+    {
+        frmMain main;
+        frmOptions *o = main.Options();
+        QCOMPARE(int(main.quotafon), tariff);
+        QCOMPARE(o->txtShorter->text(), shorterThan);
+        QCOMPARE(entries(*o), list);
+        o->show();
+        o->cmdOK->click();
+        QCOMPARE(messages, QStringList());
+        QVERIFY(!o->isVisible());
+        written = readStore();
+        QVERIFY(!written.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(!written.contains('\r'));
+        // A second OK over the file just written writes it again, byte for byte.
+        main.LoadSettings();
+        o->show();
+        o->cmdOK->click();
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(readStore(), written);
+    }
+    SetMsgBoxResponder(nullptr);
+    // Qt reads it as clean as well: the same values, no format error.
+    QSettings qt(storePath(), QSettings::IniFormat);
+    QCOMPARE(qt.status(), QSettings::NoError);
+    QCOMPARE(qt.value(QStringLiteral("General/Tarif")).toString(), QString::number(tariff));
+    QCOMPARE(qt.value(QStringLiteral("Ignore/ShorterThan")).toString(), shorterThan);
+    for (int k = 0; k < list.size(); ++k)
+        QCOMPARE(qt.value(QStringLiteral("Ignore/%1").arg(k)).toString(), list[k]);
+    QVERIFY(!qt.contains(QStringLiteral("Ignore/%1").arg(list.size())));
+
+    frmMain next;
+    QCOMPARE(int(next.quotafon), tariff);
+    QCOMPARE(next.Options()->txtShorter->text(), shorterThan);
+    QCOMPARE(entries(*next.Options()), list);
+}
+
+void tst_damagedstore::boundsOfTheStore()
+{
+    // A line beyond the bound is passed over; a file beyond it is read up to
+    // its last line within it.
+    QByteArray text("[%General]\nTarif=240\n[Ignore]\n0=0190\n1=");
+    text += QByteArray(MaxLineBytes, '7') + "\n2=0170\nShorterThan=4\n";
+    const QByteArray filler = "x=" + QByteArray(100, 'y') + '\n';
+    while (text.size() < MaxStoreBytes - 64 * 1024)
+        text += filler;
+    text += "Outside=0\n";
+    while (text.size() <= MaxStoreBytes)
+        text += filler;
+    text += "Doppelt=0\n";
+    writeStore(text);
+    {
+        frmMain main;
+        frmOptions *o = main.Options();
+        QCOMPARE(int(main.quotafon), 240);
+        QCOMPARE(entries(*o), QStringList{"0190"});
+        QCOMPARE(o->txtShorter->text(), QStringLiteral("4"));
+        QCOMPARE(o->chkOutside->Value(), 0);
+        QCOMPARE(o->chkDoppelt->Value(), 1); // beyond the bound
+        // What was read saves again, within the bound.
+        main.SaveSettings();
+        QVERIFY(readStore().size() <= MaxStoreBytes);
+    }
+    {
+        frmMain next;
+        QCOMPARE(int(next.quotafon), 240);
+        QCOMPARE(next.Options()->chkOutside->Value(), 0);
+    }
+    // A value longer than a line may be is refused, with the reason.
+    QFile::remove(storePath());
+    QStringList messages;
+    SetMsgBoxResponder([&](const QString &prompt, int, const QString &) {
+        messages << prompt;
+        return int(vbOK);
+    });
+    {
+        frmMain main;
+        frmOptions *o = main.Options();
+        o->lstIgnore->addItem(QString(MaxLineBytes, QLatin1Char('1')));
+        o->show();
+        o->cmdOK->click();
+        QVERIFY(o->isVisible());
+    }
+    SetMsgBoxResponder(nullptr);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n\n"
+                                                   "Der Wert „Ignore/0“ ist länger")),
+             qPrintable(messages[0]));
+    QVERIFY(!QFile::exists(storePath()));
 }
 
 QF_TEST_MAIN(tst_damagedstore)

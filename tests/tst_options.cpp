@@ -528,8 +528,11 @@ void tst_options::okWhenStoreCannotBeWritten()
     QDir().mkpath(iniPath); // a folder where the file should be
     o->cmdOK->click();
     QDir(iniPath).removeRecursively();
+    // The reason and the file's path follow the message.
     QCOMPARE(m_messages, QStringList{QStringLiteral(
-                             "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.")});
+                             "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.\n\n"
+                             "An der Stelle der Einstellungsdatei steht ein Ordner.\n\n")
+                                     + iniPath});
     QVERIFY(o->isVisible());
     QCOMPARE(int(main.quotafon), 360);
 }
@@ -570,8 +573,15 @@ void tst_options::okReportsAFailedSave()
         }
         o->cmdOK->click();
     }
-    QCOMPARE(m_messages, QStringList{QStringLiteral(
-                             "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.")});
+    QCOMPARE(m_messages.size(), 1);
+    const QString reason = fault == QLatin1String("full")
+                             ? QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.\n\n") + iniPath
+                             : QStringLiteral("speichert gerade die Einstellungen.\n\n") + iniPath
+                                   + QStringLiteral(".lock");
+    QVERIFY2(m_messages[0].startsWith(QStringLiteral(
+                 "Programmeinstellungen|16|Die Einstellungen konnten nicht gespeichert werden.\n\n")),
+             qPrintable(m_messages[0]));
+    QVERIFY2(m_messages[0].endsWith(reason), qPrintable(m_messages[0]));
     QVERIFY(o->isVisible());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), before);

@@ -6,6 +6,7 @@
 #include "settings/settingsstore.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
+#include "vb/msgbox.h"
 #include "vb/optionbutton.h"
 
 #include <QFile>
@@ -13,10 +14,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <memory>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 // The settings store and the load and save of the options state.
 class tst_settings : public QObject
@@ -47,6 +52,14 @@ private slots:
     void saveWhileLocked_data();
     void saveWhileLocked();
     void programWrittenTextsReadBack();
+    void saveFailureSaysWhy_data();
+    void saveFailureSaysWhy();
+    void saveKeepsPermissions_data();
+    void saveKeepsPermissions();
+    void saveRemovesLeftovers();
+    void relativeConfigHomeIsIgnored();
+    void valueByValueChange_data();
+    void valueByValueChange();
 };
 
 namespace {
@@ -212,6 +225,8 @@ void tst_settings::handWrittenValue_data()
                                 << "@ByteArray(0190)";
     QTest::newRow("@Rect in General") << QByteArray("[%General]\nTarif=@Rect(1 2 3 4)\n") << "General" << "Tarif"
                                       << "@Rect(1 2 3 4)";
+    QTest::newRow("@String, Qt's form of a text") << QByteArray("[Ignore]\n0=@String(0190)\n") << "Ignore" << "0"
+                                                  << "0190";
     QTest::newRow("doubled at sign, as Qt writes it") << QByteArray("[Ignore]\n0=@@x\n") << "Ignore" << "0" << "@x";
     // Backslashes: Qt's escapes count as such, any other backslash is a backslash.
     QTest::newRow("doubled backslash") << QByteArray("[Ignore]\n0=a\\\\b\n") << "Ignore" << "0" << "a\\b";
@@ -602,14 +617,19 @@ void tst_settings::saveChangesTheFileOnce()
 
 void tst_settings::saveWhileLocked_data()
 {
-    QTest::addColumn<bool>("live");
-    QTest::newRow("another instance is saving") << true;
-    QTest::newRow("left by an instance that ended") << false;
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("another instance is saving") << int(QfTest::LockHolder::LiveProcess) << true;
+    QTest::newRow("left by an instance that ended") << int(QfTest::LockHolder::EndedProcess) << false;
+    // A container where the program always runs as the first process: the lock
+    // of a killed earlier run names this process.
+    QTest::newRow("left by an earlier process of this number") << int(QfTest::LockHolder::ThisProcess) << false;
 }
 
 void tst_settings::saveWhileLocked()
 {
-    QFETCH(bool, live);
+    QFETCH(int, holder);
+    QFETCH(bool, held);
     frmMain main;
     frmOptions &o = *main.Options();
     o.opt240->click();
@@ -617,7 +637,7 @@ void tst_settings::saveWhileLocked()
     const QByteArray before = readIni();
     o.opt360->click();
 
-    const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), live);
+    const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), QfTest::LockHolder(holder));
     QVERIFY(lock.made());
     bool failed = false;
     try {
@@ -625,11 +645,13 @@ void tst_settings::saveWhileLocked()
     } catch (const VbError &) {
         failed = true;
     }
-    QCOMPARE(failed, live);
-    if (live)
+    QCOMPARE(failed, held);
+    if (held)
         QCOMPARE(readIni(), before);
+    else
+        QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".lock")));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")),
-             live ? QStringLiteral("240") : QStringLiteral("360"));
+             held ? QStringLiteral("240") : QStringLiteral("360"));
 }
 
 void tst_settings::programWrittenTextsReadBack()
@@ -657,9 +679,322 @@ void tst_settings::programWrittenTextsReadBack()
     frmMain next;
     QCOMPARE(listEntries(*next.Options()), texts);
     QCOMPARE(next.Options()->txtShorter->text(), o.txtShorter->text());
+    {
+        // Qt reads the program's file as the program does: no format error, the same texts.
+        QSettings qt(iniPath(), QSettings::IniFormat);
+        QCOMPARE(qt.status(), QSettings::NoError);
+        for (int k = 0; k < texts.size(); ++k)
+            QCOMPARE(qt.value(QStringLiteral("Ignore/%1").arg(k)).toString(), texts[k]);
+    }
+    {
+        // And the program reads Qt's file (an earlier version's) as Qt does.
+        QFile::remove(iniPath());
+        QSettings qt(iniPath(), QSettings::IniFormat);
+        for (int k = 0; k < texts.size(); ++k)
+            qt.setValue(QStringLiteral("Ignore/%1").arg(k), texts[k]);
+        qt.setValue(QStringLiteral("General/Tarif"), QStringLiteral("360"));
+        qt.sync();
+        QCOMPARE(qt.status(), QSettings::NoError);
+    }
+    frmMain fromQt;
+    QCOMPARE(listEntries(*fromQt.Options()), texts);
+    QCOMPARE(int(fromQt.quotafon), 360);
     for (const QString &t : texts.first(40)) {
         WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("k"), t);
         QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("k")), t);
+    }
+}
+
+void tst_settings::saveFailureSaysWhy_data()
+{
+    // The message ends with the reason and the place, as a pattern.
+    QTest::addColumn<QString>("fault");
+    const QString folder = QfTest::settingsFolder() + QStringLiteral("/QuotaFon");
+    const QString lock = QRegularExpression::escape(iniPath() + QStringLiteral(".lock"));
+    const QString ini = QRegularExpression::escape(iniPath());
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("folder not writable")
+        << "read-only folder"
+        << (geteuid() == 0 ? QStringLiteral("Der Ordner „%1“ liegt auf einem schreibgeschützten Datenträger\\.")
+                           : QStringLiteral("In den Ordner „%1“ darf nicht geschrieben werden\\."))
+                   .arg(QRegularExpression::escape(folder))
+               + QStringLiteral("\n\n") + ini;
+    QTest::newRow("full disk") << "full" << QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei\\.\n\n") + ini;
+    QTest::newRow("another instance holds the lock")
+        << "live lock"
+        << QStringLiteral("Ein anderes Programm \\(tst_settings, Prozess [1-9][0-9]* auf .+\\) speichert gerade die "
+                          "Einstellungen\\.\n\n")
+               + lock;
+    QTest::newRow("lock is a folder") << "lock folder"
+                                      << QStringLiteral("An der Stelle der Sperrdatei steht ein Ordner\\.\n\n") + lock;
+    QTest::newRow("lock of another user")
+        << "lock of another user"
+        << QStringLiteral("Die Sperrdatei gehört einem anderen Benutzer \\(Benutzernummer 65534\\)\\.\n\n") + lock;
+    QTest::newRow("store is a folder") << "store folder"
+                                       << QStringLiteral("An der Stelle der Einstellungsdatei steht ein Ordner\\.\n\n")
+                                              + ini;
+}
+
+void tst_settings::saveFailureSaysWhy()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, pattern);
+    QStringList messages;
+    SetMsgBoxResponder([&](const QString &prompt, int, const QString &) {
+        messages << prompt;
+        return int(vbOK);
+    });
+    const QString lockName = iniPath() + QStringLiteral(".lock");
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.opt240->click();
+    main.SaveSettings();
+    const QByteArray before = readIni();
+    o.show();
+    o.opt360->click();
+    o.lstIgnore->addItems(prefixes(200));
+    {
+        std::unique_ptr<QfTest::ReadOnlyFolder> readOnly;
+        std::unique_ptr<QfTest::FileSizeLimit> limit;
+        std::unique_ptr<QfTest::ForeignLock> lock;
+        if (fault == QLatin1String("read-only folder")) {
+            readOnly = std::make_unique<QfTest::ReadOnlyFolder>(QFileInfo(iniPath()).path());
+            if (!readOnly->error().isEmpty())
+                QSKIP(qPrintable(readOnly->error()));
+        } else if (fault == QLatin1String("full")) {
+            limit = std::make_unique<QfTest::FileSizeLimit>(before.size() + 64);
+            QVERIFY(limit->active());
+        } else if (fault == QLatin1String("live lock")) {
+            lock = std::make_unique<QfTest::ForeignLock>(lockName, QfTest::LockHolder::LiveProcess);
+            QVERIFY(lock->made());
+        } else if (fault == QLatin1String("lock folder")) {
+            QVERIFY(QDir().mkpath(lockName));
+        } else if (fault == QLatin1String("lock of another user")) {
+            if (geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            lock = std::make_unique<QfTest::ForeignLock>(lockName, QfTest::LockHolder::EndedProcess);
+            QVERIFY(lock->made());
+            QCOMPARE(::chown(QFile::encodeName(lockName).constData(), 65534, 65534), 0);
+        } else if (fault == QLatin1String("store folder")) {
+            QVERIFY(QFile::remove(iniPath()));
+            QVERIFY(QDir().mkpath(iniPath()));
+        }
+        o.cmdOK->click();
+        QDir(lockName).removeRecursively();
+    }
+    SetMsgBoxResponder(nullptr);
+    QVERIFY(o.isVisible());
+    QCOMPARE(messages.size(), 1);
+    const QRegularExpression expected(
+        QStringLiteral("\\ADie Einstellungen konnten nicht gespeichert werden\\.\n\n") + pattern + QStringLiteral("\\z"));
+    QVERIFY2(expected.match(messages[0]).hasMatch(), qPrintable(messages[0]));
+    if (fault != QLatin1String("store folder"))
+        QCOMPARE(readIni(), before);
+}
+
+void tst_settings::saveKeepsPermissions_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0664") << 0664;
+}
+
+void tst_settings::saveKeepsPermissions()
+{
+    QFETCH(int, mode);
+    writeIni("[%General]\nTarif=240\n");
+    const QByteArray name = QFile::encodeName(iniPath());
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    // Run as root on a user's file, the file stays the user's.
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    frmMain main;
+    main.Options()->opt360->click();
+    main.SaveSettings();
+    struct stat st;
+    QCOMPARE(::stat(name.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    if (root) {
+        QCOMPARE(int(st.st_uid), 65534);
+        QCOMPARE(int(st.st_gid), 65534);
+    }
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("360"));
+}
+
+void tst_settings::saveRemovesLeftovers()
+{
+    // What saves killed halfway left beside the store (their new files, check
+    // files and the locks Qt took on them) goes with the next save; other
+    // files stay.
+    writeIni("[%General]\nTarif=240\n");
+    const QString folder = QFileInfo(iniPath()).path();
+    const QStringList leftovers{".QuotaFon.ini.4242-0.new", ".QuotaFon.ini.4242-0.check",
+                                ".QuotaFon.ini.4242-1.new.lock", ".QuotaFon.ini.17-3.new.aB12cD",
+                                ".QuotaFon.ini.1-0.check.lock"};
+    const QStringList others{".QuotaFon.ini.bak", "QuotaFon.ini.orig", "notes.txt", ".QuotaFon.ini.x-0.new"};
+    for (const QString &name : leftovers + others) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    frmMain main;
+    main.Options()->lstIgnore->addItems(prefixes(10));
+    main.SaveSettings();
+    QStringList expected = others;
+    expected << QStringLiteral("QuotaFon.ini");
+    expected.sort();
+    QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    found.sort();
+    QCOMPARE(found, expected);
+}
+
+void tst_settings::relativeConfigHomeIsIgnored()
+{
+    // A relative $XDG_CONFIG_HOME counts as unset: the store is in ~/.config,
+    // not in a folder below whatever folder the program was started in.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    struct Restore
+    {
+        QByteArray home = qgetenv("HOME");
+        QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+        QString folder = QDir::currentPath();
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", xdg);
+            QDir::setCurrent(folder);
+            SetSettingsRootForTesting(QfTest::settingsRoot());
+        }
+    } restore;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QVERIFY(QDir::setCurrent(home.path()));
+    qputenv("XDG_CONFIG_HOME", "config");
+    SetSettingsRootForTesting(QString());
+    const QString expected = home.path() + QStringLiteral("/.config/QuotaFon/QuotaFon.ini");
+    QCOMPARE(SettingsLocation(AppName), expected);
+    WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
+    QVERIFY(QFile::exists(expected));
+    QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/config")));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("240"));
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/xdg")));
+    QCOMPARE(SettingsLocation(AppName), home.path() + QStringLiteral("/xdg/QuotaFon/QuotaFon.ini"));
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("none")),
+             QStringLiteral("none"));
+}
+
+namespace {
+
+// A store written value by value, as the registry is, that refuses one step.
+class StepStore : public ValueByValueStore
+{
+public:
+    StoreValues values;
+    int refuseAt = -1;
+    int steps = 0;
+    QStringList log;
+    bool Write(const QString &section, const QString &key, const QString &value) override
+    {
+        if (steps++ == refuseAt)
+            return false;
+        values.sections[section].insert(key, value);
+        log << QStringLiteral("write ") + section + QLatin1Char('/') + key;
+        return true;
+    }
+    bool Remove(const QString &section, const QString &key) override
+    {
+        if (steps++ == refuseAt)
+            return false;
+        values.sections[section].remove(key);
+        if (values.sections[section].isEmpty())
+            values.sections.remove(section);
+        log << QStringLiteral("remove ") + section + QLatin1Char('/') + key;
+        return true;
+    }
+};
+
+StoreValues optionsState(const QString &tarif, const QStringList &list)
+{
+    StoreValues v;
+    v.sections[QStringLiteral("General")].insert(QStringLiteral("Tarif"), tarif);
+    v.sections[QStringLiteral("Ignore")].insert(QStringLiteral("ShorterThan"), QStringLiteral("3"));
+    for (int k = 0; k < list.size(); ++k)
+        v.sections[QStringLiteral("Ignore")].insert(QString::number(k), list[k]);
+    return v;
+}
+
+// The list as the load reads it: from "0" to the first absent key.
+QStringList listIn(const StoreValues &v)
+{
+    QStringList list;
+    const QMap<QString, QString> ignore = v.sections.value(QStringLiteral("Ignore"));
+    for (int k = 0; ignore.contains(QString::number(k)); ++k)
+        list << ignore.value(QString::number(k));
+    return list;
+}
+
+} // namespace
+
+void tst_settings::valueByValueChange_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("five, then two") << QStringList{"a", "b", "c", "d", "e"} << QStringList{"x", "y"};
+    QTest::newRow("two, then five") << QStringList{"x", "y"} << QStringList{"a", "b", "c", "d", "e"};
+    QTest::newRow("other entries") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"};
+    QTest::newRow("shorter by one") << QStringList{"a", "b", "c"} << QStringList{"a", "b"};
+    QTest::newRow("the same list") << QStringList{"a", "b"} << QStringList{"a", "b"};
+    QTest::newRow("none, then three") << QStringList() << QStringList{"a", "b", "c"};
+    QTest::newRow("three, then none") << QStringList{"a", "b", "c"} << QStringList();
+}
+
+void tst_settings::valueByValueChange()
+{
+    // The registry's save: only what differs is written, new values before the
+    // removal of surplus keys, and a save refused at any step leaves the old
+    // list, the new one or none, never a mix, and can be undone.
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const StoreValues from = optionsState(QStringLiteral("240"), before);
+    const StoreValues to = optionsState(QStringLiteral("360"), after);
+    StepStore whole;
+    whole.values = from;
+    QVERIFY(ApplyValueByValue(whole, from, to));
+    QCOMPARE(whole.values.sections, to.sections);
+    // Only what differs is touched ("0" of a changing list aside).
+    for (const QString &step : whole.log) {
+        const QString key = step.section(QLatin1Char(' '), 1);
+        const QString section = key.section(QLatin1Char('/'), 0, 0), name = key.section(QLatin1Char('/'), 1);
+        const bool differs = from.sections.value(section).value(name, QStringLiteral("\n"))
+                          != to.sections.value(section).value(name, QStringLiteral("\n"));
+        QVERIFY2(differs || (key == QLatin1String("Ignore/0") && before != after), qPrintable(step));
+    }
+    qsizetype lastWrite = -1, firstRemoval = whole.log.size();
+    for (qsizetype i = 0; i < whole.log.size(); ++i) {
+        if (whole.log[i].endsWith(QLatin1String("/0")))
+            continue;
+        if (whole.log[i].startsWith(QLatin1String("write")))
+            lastWrite = i;
+        else
+            firstRemoval = std::min(firstRemoval, i);
+    }
+    QVERIFY2(lastWrite < firstRemoval, qPrintable(whole.log.join(QLatin1String(", "))));
+
+    for (int n = 0; n < whole.steps; ++n) {
+        StepStore refused;
+        refused.values = from;
+        refused.refuseAt = n;
+        QVERIFY(!ApplyValueByValue(refused, from, to));
+        const QStringList list = listIn(refused.values);
+        QVERIFY2(list == before || list == after || list.isEmpty(),
+                 qPrintable(QStringLiteral("step %1: ").arg(n) + list.join(QLatin1Char(','))));
+        StepStore undo;
+        undo.values = refused.values;
+        QVERIFY(ApplyValueByValue(undo, refused.values, from));
+        QCOMPARE(undo.values.sections, from.sections);
     }
 }
 
