@@ -255,7 +255,6 @@ frmVerlauf::frmVerlauf(const VerlaufData &data, QWidget *owner)
     // A window the user sizes: maximise and close, no help.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
 
     m_chart = new QChart;
     m_chart->legend()->setVisible(false); // the legend below wraps instead of cutting
@@ -264,7 +263,6 @@ frmVerlauf::frmVerlauf(const VerlaufData &data, QWidget *owner)
     m_chart->setBackgroundRoundness(0);
     chtVerlauf = new QChartView(m_chart, this);
     chtVerlauf->setRenderHint(QPainter::Antialiasing);
-    chtVerlauf->setMinimumSize(Twips(5400), Twips(3000));
     chtVerlauf->setFocusPolicy(Qt::StrongFocus);
     chtVerlauf->viewport()->setMouseTracking(true);
     chtVerlauf->viewport()->installEventFilter(this);
@@ -308,7 +306,7 @@ frmVerlauf::frmVerlauf(const VerlaufData &data, QWidget *owner)
     buildChart();
     applyColours();
 
-    resize(g_size.isValid() ? g_size : QSize(Twips(9600), Twips(7260)));
+    resize(g_size.isValid() ? g_size : QSize(Twips(9600), Twips(7260)).expandedTo(minimumSizeHint()));
     if (g_maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -473,8 +471,8 @@ void frmVerlauf::buildChart()
     m_x->setStartValue(0);
     // The lines' scale on the left, the bars' on the right, with the same
     // lines across: a bar is read on its own scale only.
-    m_y = scaleAxis(chart, scale, QStringLiteral("Minuten (Linien)"));
-    m_yBars = scaleAxis(chart, barScale, barsName(size) + QStringLiteral(" (Balken)"));
+    m_y = scaleAxis(chart, scale, QStringLiteral("Linien (Minuten)"));
+    m_yBars = scaleAxis(chart, barScale, QStringLiteral("Balken (Minuten)"));
     m_yBars->setGridLineVisible(false);
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
@@ -559,6 +557,12 @@ void frmVerlauf::applyColours()
         m_crossing->setColor(red);
         m_crossing->setBorderColor(plot);
     }
+    // Room for two lines, so that the chart keeps its place when a bar's line replaces the hint.
+    lblBalken->setMinimumHeight(2 * lblBalken->fontMetrics().lineSpacing());
+    // The chart keeps room for its figures in a larger font too.
+    const QFontMetrics metrics(font());
+    chtVerlauf->setMinimumSize(std::max(Twips(5400), 50 * metrics.averageCharWidth()),
+                               std::max(Twips(3000), 13 * metrics.lineSpacing()));
     updateTicks();
     buildLegend();
 }
