@@ -130,7 +130,7 @@ private slots:
     void dialogResizesAndKeepsItsSize();
     void dialogFollowsThePalette_data();
     void dialogFollowsThePalette();
-    void dialogLegendWrapsInsteadOfCutting();
+    void dialogLegendWrapsAndFiguresFitInALargerFont();
     void dialogOfNoDay();
 };
 
@@ -624,7 +624,7 @@ void tst_verlauf::dialogFollowsThePalette()
     QVERIFY(red.red() > 190 && red.green() < 100 && red.blue() < 100);
 }
 
-void tst_verlauf::dialogLegendWrapsInsteadOfCutting()
+void tst_verlauf::dialogLegendWrapsAndFiguresFitInALargerFont()
 {
     frmVerlauf dlg(data(d(1), d(31), d(21), 120, days(d(1), d(31), {{d(1), 150, 3}})), nullptr);
     QFont big = dlg.font();
@@ -653,6 +653,10 @@ void tst_verlauf::dialogLegendWrapsInsteadOfCutting()
         }
     }
     QVERIFY(lines >= 2);
+    // The scales keep room for their figures in the larger font.
+    QCategoryAxis *left = axisAt(&dlg, Qt::AlignLeft);
+    const qreal perFigure = dlg.chart()->plotArea().height() / qreal(left->categoriesLabels().size());
+    QVERIFY2(perFigure >= 1.5 * QFontMetrics(big).height(), qPrintable(QString::number(perFigure)));
 }
 
 void tst_verlauf::dialogOfNoDay()
