@@ -1,20 +1,30 @@
 #pragma once
 
-// The picture of the period: the minutes counted per day, their running sum
-// against the allowance, the even pace from nothing to the allowance, and
-// today. A modal dialog of the main window, opened from the list's menu; built
-// into a library of its own (see period/verlaufdata.h).
+// The picture of the period: the minutes counted per day, week or month as
+// bars, their running sum against the allowance with the day it was exceeded,
+// the even pace from nothing to the allowance, today and the projection on to
+// the period's end. A modal dialog of the main window, opened from the list's
+// menu; built into a library of its own (see period/verlaufdata.h).
 
+#include "period/verlaufaxis.h"
 #include "period/verlaufdata.h"
 
 #include <QDialog>
 
+#include <vector>
+
+class QAreaSeries;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLabel;
+class QLineSeries;
 class QPushButton;
+class QScatterSeries;
+class QWidget;
 
-// The summary under the picture, also the picture's accessible description.
+// The summary under the picture, also the picture's accessible description:
+// what the picture shows, in words.
 QString VerlaufSummary(const VerlaufData &data);
 
 class frmVerlauf : public QDialog
@@ -22,16 +32,57 @@ class frmVerlauf : public QDialog
     Q_OBJECT
 public:
     frmVerlauf(const VerlaufData &data, QWidget *owner);
+    ~frmVerlauf() override;
 
     QChartView *chtVerlauf = nullptr;
+    QWidget *fraLegende = nullptr;
+    QLabel *lblBalken = nullptr; // the bar pointed at or chosen with the keys
     QLabel *lblInfo = nullptr;
     QPushButton *cmdClose = nullptr;
 
     QChart *chart() const { return m_chart; }
+    const std::vector<VerlaufBin> &Bins() const { return m_bins; }
+    int SelectedBar() const { return m_selected; }
+    // The bar under a point of the chart view's viewport, or -1.
+    int BarAt(const QPoint &viewportPos) const;
+    // Where a bar stands in the chart view's viewport (its middle, half way up).
+    QPoint BarPosition(int bar) const;
 
     void cmdClose_Click();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void buildChart(const VerlaufData &data);
+    void buildChart();
+    void applyColours();
+    void buildLegend();
+    void updateTicks();
+    void selectBar(int bar, const QPoint &globalTip);
+    void keepSize();
+
+    VerlaufData m_data;
+    std::vector<VerlaufBin> m_bins;
+    qint64 m_days = 0;
+    bool m_withYear = true;
+    int m_selected = -1;
+    bool m_shown = false;
+
     QChart *m_chart = nullptr;
+    QAreaSeries *m_bars = nullptr;
+    QAreaSeries *m_focus = nullptr;
+    QAreaSeries *m_over = nullptr;
+    QLineSeries *m_sum = nullptr;
+    QLineSeries *m_allowance = nullptr;
+    QLineSeries *m_pace = nullptr;
+    QLineSeries *m_today = nullptr;
+    QLineSeries *m_projection = nullptr;
+    QScatterSeries *m_crossing = nullptr;
+    QCategoryAxis *m_x = nullptr;
+    QCategoryAxis *m_y = nullptr;
+    QCategoryAxis *m_yBars = nullptr;
 };

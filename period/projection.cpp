@@ -63,6 +63,7 @@ void AddCountedCall(DayMinutes &d, const CountedCall &c, const QDate &von, const
 {
     if (InPeriod(von, bis, c.Date)) {
         d.PerDay[c.Date] += c.Minutes;
+        ++d.CallsPerDay[c.Date];
         d.InsideMinutes += c.Minutes;
     } else {
         d.OutsideMinutes += c.Minutes;

@@ -42,6 +42,7 @@ struct CountedCall
 struct DayMinutes
 {
     std::map<QDate, qint64> PerDay;
+    std::map<QDate, int> CallsPerDay; // the calls counted on each day of PerDay
     qint64 InsideMinutes = 0;
     qint64 OutsideMinutes = 0;
     int OutsideCalls = 0;
