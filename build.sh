@@ -13,7 +13,7 @@ jobs=$(nproc)
 
 # fonts-liberation2: the dialogs are laid out for Arial's widths, which Liberation Sans has.
 build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev fonts-liberation2)
-test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi)
+test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi poppler-utils)
 sanitizer_packages=(clang libclang-rt-14-dev)
 # cpack's dependency detection runs dpkg-shlibdeps and file.
 deb_packages=(dpkg-dev file)

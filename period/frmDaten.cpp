@@ -127,6 +127,7 @@ void placeCaption(QLabel *label, const QRect &r)
 frmDaten::frmDaten(frmMain &main)
     : m_main(main)
 {
+    InstallListMenuAccessibility();
     // Later siblings are drawn on top: each bar is created after the label it covers.
     DESCR = makeLabel(QStringLiteral("Geführte Gespräche:"), this, Qt::AlignLeft, true);
     lvwGespr = new ListView(this);
