@@ -18,7 +18,7 @@ jobs=${QF_JOBS:-$(nproc)}
 # (Debian 13 has Liberation 2 in fonts-liberation). A|B: either will do, A is installed.
 build_packages=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev
     'fonts-liberation2|fonts-liberation')
-test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi)
+test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi poppler-utils)
 # With the runtime of the clang installed (libFuzzer, the sanitizers), libclang-rt-N-dev.
 sanitizer_packages=(clang)
 # cpack's dependency detection runs dpkg-shlibdeps and file.

@@ -39,7 +39,7 @@ QString CountedReason(QByteArrayView duration)
     } catch (const VbError &) {
         return {};
     }
-    QString text = Decode1252(duration) + QStringLiteral(" → ") + Int16ToText(minutes)
+    QString text = Decode1252(duration) + QStringLiteral(" → ") + GermanNumber(minutes)
                    + (minutes == 1 ? QStringLiteral(" Minute") : QStringLiteral(" Minuten"));
     if (seconds > 0)
         text += QStringLiteral(" (jede angefangene Minute zählt)");
@@ -50,7 +50,7 @@ QString IgnoredReason(quint8 rules, const RowJudgement &j, QByteArrayView phone)
 {
     QStringList lines{QStringLiteral("Nicht gezählt:")};
     if (rules & IgnoreRuleShorter)
-        lines << QStringLiteral("Die Nummer hat höchstens %1 Zeichen.").arg(Int16ToText(j.shorterDigits));
+        lines << QStringLiteral("Die Nummer hat höchstens %1 Zeichen.").arg(GermanNumber(j.shorterDigits));
     if (rules & IgnoreRulePrefix) {
         QStringList matched;
         for (const QByteArray &prefix : j.prefixes) {

@@ -1,25 +1,42 @@
 #include "period/datenextras.h"
 
 #include "app/frmMain.h"
+#include "import/calllist.h"
 #include "import/fileimport.h"
+#include "import/rowreason.h"
 #include "period/frmDaten.h"
 #include "period/verlaufdata.h"
 #include "period/listcopy.h"
 #include "period/projection.h"
+#include "period/report.h"
+#include "vb/error.h"
+#include "vb/filedialog.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
 #include "vb/msgbox.h"
 #include "vb/text.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <memory>
@@ -50,18 +67,28 @@ DatenExtras::DatenExtras(frmDaten &daten, frmMain &main)
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->installEventFilter(this);
 
-    mnuListe = new QMenu(list);
-    mnuKopieren = mnuListe->addAction(QStringLiteral("Kopieren"));
+    // A child of the window, not of the list: the window's accessibility tree
+    // holds it (InstallListMenuAccessibility).
+    mnuListe = new QMenu(&daten);
+    mnuListe->setAccessibleName(QStringLiteral("Geführte Gespräche"));
+    mnuKopieren = mnuListe->addAction(QStringLiteral("&Kopieren"));
     mnuKopieren->setShortcut(QKeySequence::Copy);
     mnuKopieren->setShortcutVisibleInContextMenu(true);
-    mnuAlleKopieren = mnuListe->addAction(QStringLiteral("Alle Zeilen kopieren"));
+    mnuAlleKopieren = mnuListe->addAction(QStringLiteral("&Alle Zeilen kopieren"));
+    mnuSpeichern = mnuListe->addAction(QStringLiteral("Speichern &unter..."));
     mnuListe->addSeparator();
-    mnuVerlauf = mnuListe->addAction(QStringLiteral("Verlauf..."));
+    mnuVerlauf = mnuListe->addAction(QStringLiteral("&Verlauf..."));
+    mnuListe->addSeparator();
+    mnuBerichtDrucken = mnuListe->addAction(QStringLiteral("Bericht &drucken..."));
+    mnuBerichtPdf = mnuListe->addAction(QStringLiteral("Bericht als &PDF speichern..."));
 
     connect(list, &QWidget::customContextMenuRequested, this, &DatenExtras::lvwGespr_ContextMenu);
     connect(mnuKopieren, &QAction::triggered, this, &DatenExtras::mnuKopieren_Click);
     connect(mnuAlleKopieren, &QAction::triggered, this, &DatenExtras::mnuAlleKopieren_Click);
+    connect(mnuSpeichern, &QAction::triggered, this, &DatenExtras::mnuSpeichern_Click);
     connect(mnuVerlauf, &QAction::triggered, this, &DatenExtras::mnuVerlauf_Click);
+    connect(mnuBerichtDrucken, &QAction::triggered, this, &DatenExtras::mnuBerichtDrucken_Click);
+    connect(mnuBerichtPdf, &QAction::triggered, this, &DatenExtras::mnuBerichtPdf_Click);
 
     for (QLabel *label : {daten.descSumme, daten.lblSumme, daten.descRemaining, daten.lblRemaining})
         label->installEventFilter(this);
@@ -87,7 +114,19 @@ void DatenExtras::lvwGespr_ContextMenu(const QPoint &pos)
     ListView *list = m_daten.lvwGespr;
     mnuKopieren->setEnabled(list->selectionModel()->hasSelection());
     mnuAlleKopieren->setEnabled(list->Count() > 0);
+    mnuSpeichern->setEnabled(list->Count() > 0);
     mnuListe->popup(list->viewport()->mapToGlobal(pos));
+}
+
+void DatenExtras::lvwGespr_KeyboardMenu()
+{
+    ListView *list = m_daten.lvwGespr;
+    const QModelIndex current = list->currentIndex();
+    QRect row = current.isValid() ? list->visualRect(current) : QRect();
+    QPoint pos(0, 0);
+    if (row.isValid() && list->viewport()->rect().intersects(row))
+        pos = QPoint(std::max(row.left(), 0) + row.height(), row.bottom());
+    lvwGespr_ContextMenu(pos);
 }
 
 void DatenExtras::mnuKopieren_Click()
@@ -99,7 +138,7 @@ void DatenExtras::mnuKopieren_Click()
     if (rows.isEmpty())
         return;
     std::sort(rows.begin(), rows.end());
-    QGuiApplication::clipboard()->setText(RowsAsTsv(*list, rows));
+    copyRows(rows);
 }
 
 void DatenExtras::mnuAlleKopieren_Click()
@@ -109,10 +148,62 @@ void DatenExtras::mnuAlleKopieren_Click()
     rows.reserve(list->Count());
     for (int i = 1; i <= list->Count(); ++i)
         rows << i;
-    QGuiApplication::clipboard()->setText(RowsAsTsv(*list, rows));
+    copyRows(rows);
 }
 
-void DatenExtras::mnuVerlauf_Click()
+void DatenExtras::copyRows(const QList<int> &rows)
+{
+    const QList<QStringList> table = RowsAsTable(*m_daten.lvwGespr, rows);
+    // Plain text for every program, and a table whose cells a spreadsheet
+    // takes as text, leading zeros and all.
+    auto *mime = new QMimeData;
+    mime->setText(TableAsTsv(table));
+    mime->setHtml(TableAsHtml(table));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+QString DatenExtras::suggestedPath(const QString &extension) const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folder + QStringLiteral("/Abrechnungszeitraum ") + DateToText(m_main.Von) + QStringLiteral(" bis ")
+           + DateToText(m_main.Bis) + QLatin1Char('.') + extension;
+}
+
+void DatenExtras::mnuSpeichern_Click()
+{
+    ListView *list = m_daten.lvwGespr;
+    if (list->Count() == 0)
+        return;
+    CommonDialog dlg;
+    dlg.DialogTitle = QStringLiteral("Speichern unter");
+    dlg.Filter = QStringLiteral("CSV-Datei (*.csv)|*.csv");
+    dlg.DefaultExt = QStringLiteral("csv");
+    dlg.FileName = suggestedPath(QStringLiteral("csv"));
+    dlg.ShowSave(&m_main);
+    if (dlg.FileName.isEmpty())
+        return;
+    QList<int> rows;
+    rows.reserve(list->Count());
+    for (int i = 1; i <= list->Count(); ++i)
+        rows << i;
+    const QByteArray csv = TableAsCsv(RowsAsTable(*list, rows));
+    QSaveFile file(dlg.FileName);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit()
+                         && QFileInfo(dlg.FileName).size() == csv.size();
+    if (!written)
+        notWritten(dlg.FileName, dlg.DialogTitle);
+}
+
+void DatenExtras::notWritten(const QString &path, const QString &title)
+{
+    MsgBox(QStringLiteral("Die Datei „") + QDir::toNativeSeparators(path)
+               + QStringLiteral("“ konnte nicht geschrieben werden."),
+           16, title, &m_main);
+}
+
+VerlaufData DatenExtras::Verlauf()
 {
     VerlaufData data;
     data.Von = m_main.Von;
@@ -123,6 +214,106 @@ void DatenExtras::mnuVerlauf_Click()
     const Count &count = counted();
     data.Days = count.Days;
     data.Unreadable = count.Unreadable;
+    return data;
+}
+
+ReportData DatenExtras::Report()
+{
+    ReportData r;
+    r.Von = m_main.Von;
+    r.Bis = m_main.Bis;
+    r.Today = Today();
+    r.Program = QStringLiteral("quotafon total ") + frmMain::VersionText();
+    r.Allowance = m_known ? m_allowance : m_main.quotafon;
+    const ListView &list = *m_daten.lvwGespr;
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        r.Headers << list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QColor grey = QBColor(7);
+    r.Rows.reserve(list.Count());
+    for (int i = 1; i <= list.Count(); ++i) {
+        ReportRow row;
+        row.Cells << list.Text(i);
+        for (int j = 1; j < list.ColumnCount(); ++j)
+            row.Cells << list.SubItem(i, j);
+        // The same test as the totals: the row's colour alone.
+        row.Counted = !list.IsForeColor(i, 0, grey);
+        if (row.Counted) {
+            ++r.CountedCalls;
+            try {
+                r.CountedMinutes += CallMinutes(list.SubItemView(i, 5));
+            } catch (const VbError &) {
+                // A duration the totals cannot read counts no minutes here.
+            }
+        } else {
+            ++r.LeftOutCalls;
+            row.Reason = ReportReason(RowReason(list, i));
+        }
+        r.Rows << row;
+    }
+    // The window's sum adds up the same rows by the same rule.
+    r.Minutes = m_known ? r.CountedMinutes : 0;
+    r.Verlauf = Verlauf();
+    return r;
+}
+
+namespace {
+
+bool paintReport(QPagedPaintDevice &device, const ReportData &report, int *pages = nullptr)
+{
+    return PaintReport(device, report, [&report](QPainter &painter, const QRectF &target) {
+        return RenderVerlauf(report.Verlauf, painter, target);
+    }, pages);
+}
+
+} // namespace
+
+void DatenExtras::mnuBerichtDrucken_Click()
+{
+    const ReportData report = Report();
+    QPrinter printer(QPrinter::HighResolution);
+    SetReportPageLayout(printer);
+    printer.setDocName(ReportTitle(report));
+    printer.setCreator(report.Program);
+    auto *preview = new QPrintPreviewDialog(&printer, &m_main);
+    preview->setWindowTitle(QStringLiteral("Bericht drucken"));
+    connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+            [&report](QPrinter *p) { paintReport(*p, report); });
+    const std::unique_ptr<QPrintPreviewDialog> owned(preview);
+    ShowModal(preview, &m_main);
+}
+
+void DatenExtras::mnuBerichtPdf_Click()
+{
+    CommonDialog dlg;
+    dlg.DialogTitle = QStringLiteral("Bericht als PDF speichern");
+    dlg.Filter = QStringLiteral("PDF-Datei (*.pdf)|*.pdf");
+    dlg.DefaultExt = QStringLiteral("pdf");
+    dlg.FileName = suggestedPath(QStringLiteral("pdf"));
+    dlg.ShowSave(&m_main);
+    if (dlg.FileName.isEmpty())
+        return;
+    const ReportData report = Report();
+    QSaveFile file(dlg.FileName);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QPdfWriter pdf(&file);
+        SetReportPageLayout(pdf);
+        pdf.setTitle(ReportTitle(report));
+        pdf.setCreator(report.Program);
+        written = paintReport(pdf, report);
+    }
+    // A full disk may still let the commit succeed: the file must be there whole.
+    if (written) {
+        const qint64 size = file.size();
+        written = file.commit() && QFileInfo(dlg.FileName).size() == size;
+    }
+    if (!written)
+        notWritten(dlg.FileName, dlg.DialogTitle);
+}
+
+void DatenExtras::mnuVerlauf_Click()
+{
+    const VerlaufData data = Verlauf();
     const std::unique_ptr<QDialog> dlg(MakeVerlaufDialog(data, &m_main));
     if (!dlg) {
         MsgBox(QStringLiteral("Der Verlauf kann nicht angezeigt werden: seine Bibliothek fehlt."), 16,
@@ -210,6 +401,19 @@ void DatenExtras::armMidnight()
 
 bool DatenExtras::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        lvwGespr_KeyboardMenu();
+        return true;
+    }
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Shift+F10 opens the menu as the Menu key does, on every platform.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            lvwGespr_KeyboardMenu();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip
         && (watched == m_summe || watched == m_remaining || watched == m_descSumme || watched == m_descRemaining)) {
         RefreshProjection();
@@ -229,4 +433,54 @@ void ShowProjection(frmDaten &daten, qint64 allowance)
 {
     if (auto *extras = daten.findChild<DatenExtras *>(QString(), Qt::FindDirectChildrenOnly))
         extras->SetFigures(allowance);
+}
+
+namespace {
+
+// The period window with the list's menu as its last child.
+class DatenAccessible : public QAccessibleWidget
+{
+public:
+    explicit DatenAccessible(QWidget *w)
+        : QAccessibleWidget(w)
+    {
+    }
+
+    QMenu *menu() const
+    {
+        const auto *extras = widget()->findChild<DatenExtras *>(QString(), Qt::FindDirectChildrenOnly);
+        return extras ? extras->mnuListe : nullptr;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (menu() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own && menu())
+            return QAccessible::queryAccessibleInterface(menu());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && menu() && child->object() == menu())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+};
+
+QAccessibleInterface *datenAccessible(const QString &, QObject *object)
+{
+    if (auto *daten = qobject_cast<frmDaten *>(object))
+        return new DatenAccessible(daten);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallListMenuAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(datenAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 // What the period window offers beyond its own controls: the list's menu
-// (copy rows, the picture of the period), Ctrl+C on the list, files dropped on
-// the window, and the projection on the sum and the minutes left.
+// (copy rows, save them as a CSV file, the picture of the period, the report
+// to print or to save as a PDF), Ctrl+C on the list, files dropped on the
+// window, and the projection on the sum and the minutes left.
 
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <memory>
@@ -14,6 +17,8 @@ class QMenu;
 class QPoint;
 class frmDaten;
 class frmMain;
+struct ReportData;
+struct VerlaufData;
 
 class DatenExtras : public QObject
 {
@@ -25,12 +30,25 @@ public:
     QMenu *mnuListe = nullptr;
     QAction *mnuKopieren = nullptr;
     QAction *mnuAlleKopieren = nullptr;
+    QAction *mnuSpeichern = nullptr;
     QAction *mnuVerlauf = nullptr;
+    QAction *mnuBerichtDrucken = nullptr;
+    QAction *mnuBerichtPdf = nullptr;
 
+    // pos in the coordinates of the list's viewport.
     void lvwGespr_ContextMenu(const QPoint &pos);
+    // The menu by the keyboard (the Menu key, Shift+F10): under the current row.
+    void lvwGespr_KeyboardMenu();
     void mnuKopieren_Click();
     void mnuAlleKopieren_Click();
+    void mnuSpeichern_Click();
     void mnuVerlauf_Click();
+    void mnuBerichtDrucken_Click();
+    void mnuBerichtPdf_Click();
+
+    // What the picture and the report show now.
+    VerlaufData Verlauf();
+    ReportData Report();
 
     // The allowance that the minutes left now count against; from then on the
     // sum and the minutes left, captions and values, carry the projection
@@ -51,6 +69,9 @@ private:
     bool countSlice();
     const Count &counted();
     void applyProjection();
+    void copyRows(const QList<int> &rows);
+    QString suggestedPath(const QString &extension) const;
+    void notWritten(const QString &path, const QString &title);
 
     frmDaten &m_daten;
     frmMain &m_main;
@@ -71,3 +92,9 @@ private:
 // The end of an import: the allowance that the minutes left count against,
 // for the projection.
 void ShowProjection(frmDaten &daten, qint64 allowance);
+
+// Makes the list's menu part of the period window's accessibility tree, so
+// that a screen reader finds it and its items as it finds the menu bar's (a
+// menu that pops up over a widget is otherwise in no window's tree). Runs
+// before the first period window's tree is made; later calls do nothing.
+void InstallListMenuAccessibility();

@@ -154,6 +154,7 @@ const QString WidestDate = QStringLiteral("00.00.0000");
 frmDaten::frmDaten(frmMain &main)
     : m_main(main)
 {
+    InstallListMenuAccessibility();
     // Later siblings are drawn on top: each bar is created after the label it covers.
     DESCR = makeLabel(QStringLiteral("Geführte Gespräche:"), this, Qt::AlignLeft, true);
     lvwGespr = new ListView(this);

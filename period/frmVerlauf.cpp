@@ -14,6 +14,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -724,4 +730,29 @@ bool frmVerlauf::eventFilter(QObject *watched, QEvent *event)
 extern "C" Q_DECL_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner)
 {
     return new frmVerlauf(data, owner);
+}
+
+// The picture drawn into a rectangle of a page: laid out for the size the
+// rectangle would have on a screen of 96 dpi, as the dialog lays it out, and
+// painted three times as fine.
+extern "C" Q_DECL_EXPORT bool qf_RenderVerlauf(const VerlaufData &data, QPainter *painter, const QRectF &target)
+{
+    if (!painter || !painter->device() || target.isEmpty() || painter->device()->logicalDpiX() <= 0)
+        return false;
+    frmVerlauf dialog(data, nullptr);
+    QChart *chart = dialog.chart();
+    const QSizeF size = target.size() * 96.0 / painter->device()->logicalDpiX();
+    chart->resize(size);
+    if (chart->layout())
+        chart->layout()->activate();
+    constexpr int fine = 3;
+    QImage image((size * fine).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter onImage(&image);
+    onImage.setRenderHint(QPainter::Antialiasing);
+    onImage.setRenderHint(QPainter::TextAntialiasing);
+    chart->scene()->render(&onImage, QRectF(QPointF(0, 0), size * fine), chart->sceneBoundingRect());
+    onImage.end();
+    painter->drawImage(target, image);
+    return true;
 }

@@ -3,13 +3,11 @@
 #include "vb/listview.h"
 #include "vb/text.h"
 
-QString TsvCell(const QString &text)
+namespace {
+
+// A leading apostrophe keeps a text that a spreadsheet would take as a formula.
+QString guarded(QString cell)
 {
-    QString cell = text;
-    for (QChar &c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    }
     if (!cell.isEmpty()) {
         const QChar first = cell.front();
         if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-')
@@ -19,26 +17,105 @@ QString TsvCell(const QString &text)
     return cell;
 }
 
-QString RowsAsTsv(const ListView &list, const QList<int> &rows)
+} // namespace
+
+QString TsvCell(const QString &text)
+{
+    QString cell = text;
+    for (QChar &c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return guarded(cell);
+}
+
+QString CsvCell(const QString &text)
+{
+    QString cell = guarded(text);
+    if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\r'))
+        || cell.contains(QLatin1Char('\n'))) {
+        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        cell = QLatin1Char('"') + cell + QLatin1Char('"');
+    }
+    return cell;
+}
+
+QList<QStringList> RowsAsTable(const ListView &list, const QList<int> &rows)
 {
     const int columns = list.ColumnCount();
-    QString out;
-    for (int c = 0; c < columns; ++c) {
-        out += TsvCell(list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        out += QLatin1Char('\t');
-    }
-    out += QStringLiteral("gezählt\n");
+    QList<QStringList> table;
+    table.reserve(rows.size() + 1);
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    header << QStringLiteral("gezählt");
+    table << header;
     const QColor grey = QBColor(7);
     for (int i : rows) {
         if (i < 1 || i > list.Count())
             continue;
-        out += TsvCell(list.Text(i));
-        for (int j = 1; j < columns; ++j) {
-            out += QLatin1Char('\t');
-            out += TsvCell(list.SubItem(i, j));
-        }
+        QStringList cells;
+        cells.reserve(columns + 1);
+        cells << list.Text(i);
+        for (int j = 1; j < columns; ++j)
+            cells << list.SubItem(i, j);
         // The same test as the totals: the row's colour alone.
-        out += list.IsForeColor(i, 0, grey) ? QStringLiteral("\tnein\n") : QStringLiteral("\tja\n");
+        cells << (list.IsForeColor(i, 0, grey) ? QStringLiteral("nein") : QStringLiteral("ja"));
+        table << cells;
     }
+    return table;
+}
+
+QString TableAsTsv(const QList<QStringList> &table)
+{
+    QString out;
+    for (const QStringList &line : table) {
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            if (c > 0)
+                out += QLatin1Char('\t');
+            out += TsvCell(line[c]);
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString RowsAsTsv(const ListView &list, const QList<int> &rows)
+{
+    return TableAsTsv(RowsAsTable(list, rows));
+}
+
+QByteArray TableAsCsv(const QList<QStringList> &table)
+{
+    QString out;
+    for (const QStringList &line : table) {
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            if (c > 0)
+                out += QLatin1Char(';');
+            out += CsvCell(line[c]);
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QString TableAsHtml(const QList<QStringList> &table)
+{
+    // mso-number-format and sdnum both say "text": the first for Excel, the
+    // second for LibreOffice.
+    QString out = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>\n");
+    bool header = true;
+    for (const QStringList &line : table) {
+        out += QStringLiteral("<tr>");
+        for (const QString &cell : line) {
+            out += header ? QStringLiteral("<th>")
+                          : QStringLiteral("<td style=\"mso-number-format:'\\@'\" sdnum=\"1031;0;@\">");
+            out += TsvCell(cell).toHtmlEscaped();
+            out += header ? QStringLiteral("</th>") : QStringLiteral("</td>");
+        }
+        out += QStringLiteral("</tr>\n");
+        header = false;
+    }
+    out += QStringLiteral("</table></body></html>\n");
     return out;
 }

@@ -67,38 +67,55 @@ void CountRows(const ListView &list, int first, int last, const QDate &von, cons
 namespace {
 QString g_libraryForTesting;
 using Make = QDialog *(*)(const VerlaufData &, QWidget *);
-Make g_make = nullptr; // found once, kept: the library stays loaded
+using Render = bool (*)(const VerlaufData &, QPainter *, const QRectF &);
+// Found once, kept: the library stays loaded.
+Make g_make = nullptr;
+Render g_render = nullptr;
+
+void findLibrary()
+{
+    if (g_make)
+        return;
+    // Beside the program (its build folder, or where Windows keeps a
+    // program's libraries), else where it is installed; never a path from
+    // outside.
+    const QString dir = QCoreApplication::applicationDirPath();
+    QStringList candidates{dir + QStringLiteral("/" QF_VERLAUF_FILE),
+                           dir + QStringLiteral("/" QF_VERLAUF_FROM_BIN "/" QF_VERLAUF_FILE)};
+#ifdef Q_OS_MACOS
+    // In the bundle once installed; beside the bundle in the build folder.
+    candidates << dir + QStringLiteral("/../Frameworks/" QF_VERLAUF_FILE)
+               << dir + QStringLiteral("/../../../" QF_VERLAUF_FILE);
+#endif
+    if (!g_libraryForTesting.isEmpty())
+        candidates.prepend(g_libraryForTesting);
+    for (const QString &path : candidates) {
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        g_make = reinterpret_cast<Make>(library.resolve("qf_MakeVerlauf"));
+        if (g_make) {
+            g_render = reinterpret_cast<Render>(library.resolve("qf_RenderVerlauf"));
+            break;
+        }
+    }
+}
 } // namespace
 
 QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner)
 {
-    if (!g_make) {
-        // Beside the program (its build folder, or where Windows keeps a
-        // program's libraries), else where it is installed; never a path from
-        // outside.
-        const QString dir = QCoreApplication::applicationDirPath();
-        QStringList candidates{dir + QStringLiteral("/" QF_VERLAUF_FILE),
-                               dir + QStringLiteral("/" QF_VERLAUF_FROM_BIN "/" QF_VERLAUF_FILE)};
-#ifdef Q_OS_MACOS
-        // In the bundle once installed; beside the bundle in the build folder.
-        candidates << dir + QStringLiteral("/../Frameworks/" QF_VERLAUF_FILE)
-                   << dir + QStringLiteral("/../../../" QF_VERLAUF_FILE);
-#endif
-        if (!g_libraryForTesting.isEmpty())
-            candidates.prepend(g_libraryForTesting);
-        for (const QString &path : candidates) {
-            QLibrary library(path);
-            library.setLoadHints(QLibrary::PreventUnloadHint);
-            g_make = reinterpret_cast<Make>(library.resolve("qf_MakeVerlauf"));
-            if (g_make)
-                break;
-        }
-    }
+    findLibrary();
     return g_make ? g_make(data, owner) : nullptr;
+}
+
+bool RenderVerlauf(const VerlaufData &data, QPainter &painter, const QRectF &target)
+{
+    findLibrary();
+    return g_render && g_render(data, &painter, target);
 }
 
 void SetVerlaufLibraryForTesting(const QString &path)
 {
     g_libraryForTesting = path;
     g_make = nullptr;
+    g_render = nullptr;
 }

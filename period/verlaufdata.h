@@ -13,6 +13,8 @@
 #include <vector>
 
 class QDialog;
+class QPainter;
+class QRectF;
 class QWidget;
 class ListView;
 
@@ -39,5 +41,8 @@ struct VerlaufData
 // The picture's dialog for the figures, or null when its library cannot be
 // loaded. The dialog is the caller's, to show and to delete.
 QDialog *MakeVerlaufDialog(const VerlaufData &data, QWidget *owner);
+// The same picture drawn into a rectangle of a painter (a page of the
+// report); false when its library cannot be loaded.
+bool RenderVerlauf(const VerlaufData &data, QPainter &painter, const QRectF &target);
 // Tests: the library's path, tried first.
 void SetVerlaufLibraryForTesting(const QString &path);

@@ -598,7 +598,8 @@ void tst_projection::verlaufOpensModalFromListMenu()
     QStringList items;
     for (QAction *a : extras->mnuListe->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(items, QStringList({"Kopieren", "Alle Zeilen kopieren", "-", "Verlauf..."}));
+    QCOMPARE(items, QStringList({"&Kopieren", "&Alle Zeilen kopieren", "Speichern &unter...", "-", "&Verlauf...", "-",
+                                 "Bericht &drucken...", "Bericht als &PDF speichern..."}));
 
     const int shown = openVerlauf(main, [&main](frmVerlauf *dlg) {
         QCOMPARE(dlg->parentWidget(), &main);

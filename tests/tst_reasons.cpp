@@ -320,6 +320,8 @@ void tst_reasons::countedRowGivesItsMinutes_data()
     QTest::newRow("S with 0 seconds") << QByteArray("S 00,00") << QStringLiteral("S 00,00 → 0 Minuten");
     QTest::newRow("three-digit minutes") << QByteArray("123:05,00")
                                          << QStringLiteral("123:05,00 → 124 Minuten (jede angefangene Minute zählt)");
+    QTest::newRow("thousands grouped") << QByteArray("1234:05,00")
+                                       << QStringLiteral("1234:05,00 → 1.235 Minuten (jede angefangene Minute zählt)");
 }
 
 void tst_reasons::countedRowGivesItsMinutes()

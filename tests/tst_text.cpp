@@ -23,6 +23,8 @@ private slots:
     void textToDouble();
     void singleToText_data();
     void singleToText();
+    void germanNumber_data();
+    void germanNumber();
     void int16Arithmetic();
     void textToDate_data();
     void textToDate();
@@ -206,6 +208,30 @@ void tst_text::singleToText()
     QFETCH(QString, expected);
     QCOMPARE(SingleToText(value), expected);
     QCOMPARE(Int16ToText(-5), QStringLiteral("-5"));
+}
+
+void tst_text::germanNumber_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zero") << qint64(0) << "0";
+    QTest::newRow("three digits") << qint64(999) << "999";
+    QTest::newRow("thousands") << qint64(55392) << "55.392";
+    QTest::newRow("negative") << qint64(-1234) << "-1.234";
+    QTest::newRow("16-bit bounds") << qint64(-32768) << "-32.768";
+    QTest::newRow("millions") << qint64(1234567) << "1.234.567";
+}
+
+void tst_text::germanNumber()
+{
+    QFETCH(qint64, value);
+    QFETCH(QString, expected);
+    QCOMPARE(GermanNumber(value), expected);
+    // Whatever the program's default locale is.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(GermanNumber(value), expected);
+    QLocale::setDefault(before);
 }
 
 void tst_text::int16Arithmetic()

@@ -129,6 +129,7 @@ public:
 
 void CommonDialog::ShowOpen(QWidget *owner)
 {
+    m_saving = false;
     if (g_fileResponder) {
         FileName = TypedFile(g_fileResponder(*this));
         return;
@@ -148,6 +149,29 @@ void CommonDialog::ShowOpen(QWidget *owner)
     dlg.setDefaultSuffix(DefaultExt);
 #endif
     dlg.setOption(QFileDialog::ReadOnly, true);
+    QPointer<QFileDialog> guard(&dlg);
+    const bool chosen = dlg.exec() == QDialog::Accepted && guard && !dlg.selectedFiles().isEmpty();
+    FileName = chosen ? dlg.selectedFiles().first() : QString();
+}
+
+void CommonDialog::ShowSave(QWidget *owner)
+{
+    m_saving = true;
+    if (g_fileResponder) {
+        FileName = g_fileResponder(*this);
+        return;
+    }
+    QFileDialog dlg(owner, DialogTitle);
+#ifndef Q_OS_WIN
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setProxyModel(new GermanFileDetails(&dlg));
+#endif
+    dlg.setNameFilters(NameFilters());
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(DefaultExt);
+    if (!FileName.isEmpty())
+        dlg.selectFile(FileName);
     QPointer<QFileDialog> guard(&dlg);
     const bool chosen = dlg.exec() == QDialog::Accepted && guard && !dlg.selectedFiles().isEmpty();
     FileName = chosen ? dlg.selectedFiles().first() : QString();

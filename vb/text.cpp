@@ -237,6 +237,12 @@ QString SingleToText(float v)
     return t;
 }
 
+QString GermanNumber(qint64 v)
+{
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    return german.toString(qlonglong(v));
+}
+
 qint16 AddInt16(qint16 a, qint16 b)
 {
     const int r = int(a) + int(b);

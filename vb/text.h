@@ -34,6 +34,10 @@ double TextToDouble(const QString &s);
 QString Int16ToText(qint16 v);
 // At most seven significant digits, German decimal comma, no exponent below 1e7.
 QString SingleToText(float v);
+// A whole number as German text, thousands grouped by points: "55.392",
+// "-1.234". For the program's own texts beyond the period window's figures,
+// which keep their plain digits.
+QString GermanNumber(qint64 v);
 // Adds two 16-bit integers and fails when the result leaves the 16-bit range.
 qint16 AddInt16(qint16 a, qint16 b);
 qint16 SubInt16(qint16 a, qint16 b);

@@ -43,15 +43,34 @@ def main(d):
     if not description.startswith("Der Zeitraum ist am 31.10.2004 zu Ende gegangen."):
         d.fail(f"description of the sum: {description!r}")
 
-    # The list's menu, with the right mouse button over the list, and its last item "Verlauf...".
+    def list_menu():
+        return d.find(d.app(), lambda n: n.getRoleName() == "popup menu" and n.name == "Geführte Gespräche" and d.showing(n))
+
+    def menu_items(menu):
+        return [menu.getChildAtIndex(i).name for i in range(menu.childCount)
+                if menu.getChildAtIndex(i).getRoleName() == "menu item"]
+
+    # The list's menu, with the right mouse button over the list: a screen
+    # reader finds it and its items in the tree, as it finds the menu bar's.
     x, y, w, h = table.queryComponent().getExtents(d.pyatspi.DESKTOP_COORDS)
     d.focus_main()
     d.xdotool("mousemove", str(x + w // 3), str(y + h // 3))
     d.xdotool("click", "3")
-    # A popup menu is not in Qt's accessibility tree: its last item is reached by key.
-    time.sleep(0.5)
-    d.xdotool("key", "Up")
-    d.xdotool("key", "Return")
+    menu = d.wait_for("the list's menu in the accessibility tree", list_menu)
+    items = menu_items(menu)
+    print(f"menu={items!r}")
+    expected = ["Kopieren", "Alle Zeilen kopieren", "Speichern unter...", "Verlauf...",
+                "Bericht drucken...", "Bericht als PDF speichern..."]
+    if items != expected:
+        d.fail(f"menu items {items!r}, expected {expected!r}")
+    d.xdotool("key", "Escape")
+    d.wait_for("the menu to close", lambda: list_menu() is None)
+
+    # Shift+F10 opens the same menu from the keyboard; its access key "v" opens the picture.
+    d.focus_main()
+    d.key("shift+F10")
+    d.wait_for("the list's menu by Shift+F10", list_menu)
+    d.xdotool("key", "v")
     dialog = d.wait_for("the picture of the period", picture)
     info = d.wait_for("the summary", lambda: d.find(dialog, lambda n: n.getRoleName() == "label" and n.name.startswith("Gezählt vom")))
     print(f"summary={info.name!r}")
