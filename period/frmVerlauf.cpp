@@ -68,7 +68,7 @@ QString binWhen(const VerlaufBin &bin)
 QString outsideText(const DayMinutes &d)
 {
     return QStringLiteral("Außerhalb des Zeitraums gezählt: ") + CallsText(d.OutsideCalls) + QStringLiteral(", ")
-           + MinutenText(d.OutsideMinutes);
+           + MinutesText(d.OutsideMinutes);
 }
 
 // The dialog's size for the rest of the run: it opens again as it was left.
@@ -167,14 +167,14 @@ QString VerlaufSummary(const VerlaufData &d)
         s = NoDayText(d.Von, d.Bis) + QLatin1Char('.');
     } else {
         s = QStringLiteral("Gezählt vom ") + DateToText(d.Von) + QStringLiteral(" bis ") + DateToText(d.Bis)
-            + QStringLiteral(": ") + MinutenText(d.Days.InsideMinutes) + QStringLiteral(" an ") + NumberText(periodDays)
+            + QStringLiteral(": ") + MinutesText(d.Days.InsideMinutes) + QStringLiteral(" an ") + GermanNumber(periodDays)
             + (periodDays == 1 ? QStringLiteral(" Tag") : QStringLiteral(" Tagen")) + QStringLiteral(" von ")
-            + NumberText(days) + QStringLiteral("; Kontingent ") + MinutenText(d.Allowance) + QStringLiteral(".");
+            + GermanNumber(days) + QStringLiteral("; Kontingent ") + MinutesText(d.Allowance) + QStringLiteral(".");
     }
     if (d.Days.OutsideCalls > 0)
         s += QLatin1Char(' ') + outsideText(d.Days) + QStringLiteral(" (nicht im Bild).");
     if (d.Unreadable > 0)
-        s += QStringLiteral(" Ohne lesbares Datum oder Dauer: ") + NumberText(d.Unreadable)
+        s += QStringLiteral(" Ohne lesbares Datum oder Dauer: ") + GermanNumber(d.Unreadable)
              + QStringLiteral(" Zeilen (nicht im Bild).");
     if (days > 0) {
         // What the bars, the sum and its dotted continuation show.
@@ -184,7 +184,7 @@ QString VerlaufSummary(const VerlaufData &d)
         });
         s += QStringLiteral(" Balken je ") + binsWord(BinSizeFor(days));
         if (most != bins.end() && most->Minutes > 0)
-            s += QStringLiteral("; am meisten: ") + binWhen(*most) + QStringLiteral(", ") + MinutenText(most->Minutes)
+            s += QStringLiteral("; am meisten: ") + binWhen(*most) + QStringLiteral(", ") + MinutesText(most->Minutes)
                  + QStringLiteral(", ") + CallsText(most->Calls);
         s += QLatin1Char('.');
         const bool running = InPeriod(d.Von, d.Bis, d.Today);
@@ -195,7 +195,7 @@ QString VerlaufSummary(const VerlaufData &d)
                          : QStringLiteral(" Kontingent nicht überschritten.");
         if (const auto p = ProjectedMinutes(d.Days, d.Von, d.Bis, d.Today))
             s += QStringLiteral(" Hochrechnung bis ") + DateToText(d.Bis) + QStringLiteral(" (gepunktet): ")
-                 + (p->Capped ? QStringLiteral("höchstens ") : QStringLiteral("etwa ")) + MinutenText(p->Minutes)
+                 + (p->Capped ? QStringLiteral("höchstens ") : QStringLiteral("etwa ")) + MinutesText(p->Minutes)
                  + QLatin1Char('.');
     }
     if (d.Today.isValid()) {
@@ -246,7 +246,7 @@ QCategoryAxis *scaleAxis(QChart *chart, const VerlaufScale &scale, const QString
     axis->setRange(0, qreal(scale.Top()));
     axis->setStartValue(0);
     for (int i = 0; i <= scale.Intervals; ++i)
-        axis->append(NumberText(i * scale.Step), qreal(i * scale.Step));
+        axis->append(GermanNumber(i * scale.Step), qreal(i * scale.Step));
     axis->setTitleText(title);
     return axis;
 }

@@ -28,7 +28,12 @@ QString known(qint64 minutes, qint64 allowance)
 
 QString MinutesText(qint64 minutes)
 {
-    return QString::number(minutes) + (minutes == 1 ? QStringLiteral(" Minute") : QStringLiteral(" Minuten"));
+    return GermanNumber(minutes) + (minutes == 1 || minutes == -1 ? QStringLiteral(" Minute") : QStringLiteral(" Minuten"));
+}
+
+QString CallsText(qint64 calls)
+{
+    return GermanNumber(calls) + (calls == 1 ? QStringLiteral(" Gespräch") : QStringLiteral(" Gespräche"));
 }
 
 bool InPeriod(const QDate &von, const QDate &bis, const QDate &day)

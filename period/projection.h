@@ -76,8 +76,10 @@ std::optional<Projection> ProjectedMinutes(const DayMinutes &days, const QDate &
 QString ProjectionText(const DayMinutes &days, qint64 allowance, const QDate &von, const QDate &bis,
                        const QDate &today);
 
-// "1 Minute", "5 Minuten".
+// "1 Minute", "40.000 Minuten": numbers in the German way, in groups of three.
 QString MinutesText(qint64 minutes);
+// "1 Gespräch", "3 Gespräche".
+QString CallsText(qint64 calls);
 
 // "Außerhalb des Zeitraums gezählt: 1 Gespräch, 4 Minuten" (no full stop);
 // empty when no call was counted outside the period.

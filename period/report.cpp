@@ -13,20 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QString minutes(qint64 n)
-{
-    return GermanNumber(n) + (n == 1 || n == -1 ? QStringLiteral(" Minute") : QStringLiteral(" Minuten"));
-}
-
-QString calls(qint64 n)
-{
-    return GermanNumber(n) + (n == 1 ? QStringLiteral(" Gespräch") : QStringLiteral(" Gespräche"));
-}
-
-} // namespace
-
 QString ReportTitle(const ReportData &d)
 {
     return QStringLiteral("Abrechnungszeitraum von ") + DateToText(d.Von) + QStringLiteral(" bis ") + DateToText(d.Bis);
@@ -41,15 +27,15 @@ QString TariffText(qint64 allowance)
 
 QStringList ReportTitleLines(const ReportData &d)
 {
-    return {QStringLiteral("Tarif: ") + TariffText(d.Allowance) + QStringLiteral(", Kontingent ") + minutes(d.Allowance),
+    return {QStringLiteral("Tarif: ") + TariffText(d.Allowance) + QStringLiteral(", Kontingent ") + MinutesText(d.Allowance),
             QStringLiteral("Gedruckt am ") + DateToText(d.Today) + QStringLiteral(" mit ") + d.Program};
 }
 
 QStringList ReportFigureLines(const ReportData &d)
 {
     QStringList lines;
-    lines << QStringLiteral("Summe: ") + minutes(d.Minutes);
-    lines << QStringLiteral("Verbleibende Minuten: ") + minutes(d.Allowance - d.Minutes);
+    lines << QStringLiteral("Summe: ") + MinutesText(d.Minutes);
+    lines << QStringLiteral("Verbleibende Minuten: ") + MinutesText(d.Allowance - d.Minutes);
     // The days as the window's timeline counts them, on the day printed.
     const bool inside = BetweenDates(d.Von, d.Bis, d.Today) == vbTrue;
     lines << QStringLiteral("Verbleibende Tage: ")
@@ -85,8 +71,8 @@ QString ReportReason(const QString &tooltip)
 
 QString ReportLastLine(const ReportData &d)
 {
-    return QStringLiteral("Gezählt: ") + calls(d.CountedCalls) + QStringLiteral(" mit ") + minutes(d.CountedMinutes)
-           + QStringLiteral(". Durch die Ignorier-Regeln nicht gezählt: ") + calls(d.LeftOutCalls) + QLatin1Char('.');
+    return QStringLiteral("Gezählt: ") + CallsText(d.CountedCalls) + QStringLiteral(" mit ") + MinutesText(d.CountedMinutes)
+           + QStringLiteral(". Durch die Ignorier-Regeln nicht gezählt: ") + CallsText(d.LeftOutCalls) + QLatin1Char('.');
 }
 
 QString PageNumberText(int page, int pages)

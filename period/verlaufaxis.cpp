@@ -69,21 +69,6 @@ int BinAt(const std::vector<VerlaufBin> &bins, const QDate &von, qreal at)
     return it == bins.end() ? -1 : int(it - bins.begin());
 }
 
-QString NumberText(qint64 n)
-{
-    return german().toString(n);
-}
-
-QString MinutenText(qint64 minutes)
-{
-    return NumberText(minutes) + (minutes == 1 ? QStringLiteral(" Minute") : QStringLiteral(" Minuten"));
-}
-
-QString CallsText(qint64 calls)
-{
-    return NumberText(calls) + (calls == 1 ? QStringLiteral(" Gespräch") : QStringLiteral(" Gespräche"));
-}
-
 QString BinText(const VerlaufBin &bin)
 {
     QString when;
@@ -94,7 +79,7 @@ QString BinText(const VerlaufBin &bin)
         when = german().standaloneMonthName(bin.First.month()) + QLatin1Char(' ') + QString::number(bin.First.year());
     else
         when = DateToText(bin.First) + QStringLiteral(" bis ") + DateToText(bin.Last);
-    return when + QStringLiteral(": ") + MinutenText(bin.Minutes) + QStringLiteral(", ") + CallsText(bin.Calls);
+    return when + QStringLiteral(": ") + MinutesText(bin.Minutes) + QStringLiteral(", ") + CallsText(bin.Calls);
 }
 
 bool LabelsWithYear(const QDate &von, const QDate &bis, const QDate &today)

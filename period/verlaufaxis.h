@@ -42,12 +42,6 @@ int BinAt(const std::vector<VerlaufBin> &bins, const QDate &von, qreal at);
 // a week or part of a month; "Oktober 2004: ..." for a whole month.
 QString BinText(const VerlaufBin &bin);
 
-// "40.000": the German way, in groups of three.
-QString NumberText(qint64 n);
-// "1 Minute", "40.000 Minuten".
-QString MinutenText(qint64 minutes);
-// "1 Gespräch", "3 Gespräche".
-QString CallsText(qint64 calls);
 
 // A date under the picture, naming the day at whose middle it stands.
 struct VerlaufTick

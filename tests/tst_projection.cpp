@@ -276,8 +276,8 @@ void tst_projection::projection_data()
     QTest::newRow("more than a day of calls a day: capped")
         << Calls{{d(1), 30000}} << qint64(120) << d(1) << d(31) << d(2)
         << qint64(30000 + 1440 * 30)
-        << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: höchstens 73200 Minuten, 73080 Minuten über dem "
-           "Kontingent\nGrundlage: 30000 Minuten in 1 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
+        << "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: höchstens 73.200 Minuten, 73.080 Minuten über dem "
+           "Kontingent\nGrundlage: 30.000 Minuten in 1 von 31 Tagen (der heutige Tag zählt ab morgen mit).";
     QTest::newRow("first day: what is known") << Calls{{d(1), 12}} << qint64(120) << d(1) << d(31) << d(1) << qint64(-1)
         << "Heute ist der erste Tag des Zeitraums bis 31.10.2004; eine Hochrechnung gibt es ab dem 02.10.2004.\n"
            "Im Zeitraum gezählt: 12 Minuten, noch 108 Minuten im Kontingent (120 Minuten).";
@@ -528,7 +528,7 @@ void tst_projection::longListCountedWhileIdle()
     frmDaten *daten = main.Daten();
     QCOMPARE(daten->lvwGespr->Count(), 40000);
     const QString expected = projectionOf(main, d(15));
-    QVERIFY2(expected.contains(QStringLiteral("Grundlage: 13333 Minuten in 14 von 31 Tagen")), qPrintable(expected));
+    QVERIFY2(expected.contains(QStringLiteral("Grundlage: 13.333 Minuten in 14 von 31 Tagen")), qPrintable(expected));
     for (int i = 0; i < 100 && daten->lblRemaining->accessibleDescription() != expected; ++i)
         QCoreApplication::processEvents();
     for (QLabel *label : projectionLabels(daten))
@@ -538,7 +538,7 @@ void tst_projection::longListCountedWhileIdle()
     importInto(main, path);
     QCOMPARE(daten->lvwGespr->Count(), 80000);
     QCOMPARE(tipOf(daten->descRemaining), projectionOf(main, d(15)));
-    QVERIFY(projectionOf(main, d(15)).contains(QStringLiteral("Grundlage: 26666 Minuten in 14 von 31 Tagen")));
+    QVERIFY(projectionOf(main, d(15)).contains(QStringLiteral("Grundlage: 26.666 Minuten in 14 von 31 Tagen")));
 }
 
 void tst_projection::noTooltipBeforeAnyImport()

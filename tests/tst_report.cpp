@@ -231,9 +231,9 @@ void tst_report::figureLines_data()
         << QDate(2004, 10, 15) << qint64(1400) << qint64(12000)
         << QStringList{"Summe: 1.400 Minuten", "Verbleibende Minuten: 10.600 Minuten", "Verbleibende Tage: 16",
                        "Gesprächskontingent nicht überschritten.",
-                       "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 3100 Minuten, 8900 Minuten unter dem "
+                       "Hochrechnung bis 31.10.2004 bei gleichem Verbrauch: etwa 3.100 Minuten, 8.900 Minuten unter dem "
                        "Kontingent",
-                       "Grundlage: 1400 Minuten in 14 von 31 Tagen (der heutige Tag zählt ab morgen mit)."};
+                       "Grundlage: 1.400 Minuten in 14 von 31 Tagen (der heutige Tag zählt ab morgen mit)."};
     QTest::newRow("exactly used up is not exceeded")
         << QDate(2004, 11, 2) << qint64(120) << qint64(120)
         << QStringList{"Summe: 120 Minuten", "Verbleibende Minuten: 0 Minuten",
