@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -740,6 +741,8 @@ extern "C" Q_DECL_EXPORT bool qf_RenderVerlauf(const VerlaufData &data, QPainter
     if (!painter || !painter->device() || target.isEmpty() || painter->device()->logicalDpiX() <= 0)
         return false;
     frmVerlauf dialog(data, nullptr);
+    // Paper is white whatever the desktop's colours: the style's own light palette.
+    dialog.setPalette(dialog.style()->standardPalette());
     QChart *chart = dialog.chart();
     const QSizeF size = target.size() * 96.0 / painter->device()->logicalDpiX();
     chart->resize(size);

@@ -19,6 +19,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -123,6 +126,7 @@ private slots:
     void pdfCancelledWritesNothing();
     void pdfThatCannotBeWritten_saysSo();
     void printPreviewShowsThePages();
+    void chartOnPaperIsLightInADarkPalette();
 
     void csvCell_data();
     void csvCell();
@@ -406,6 +410,36 @@ void tst_report::printPreviewShowsThePages()
     extras(main)->mnuBerichtDrucken->trigger();
     QCOMPARE(title, QStringLiteral("Bericht drucken"));
     QCOMPARE(pages, 2);
+}
+
+void tst_report::chartOnPaperIsLightInADarkPalette()
+{
+    // Paper is white whatever the desktop's colours: the picture is drawn for it.
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    VerlaufData data = sampleData().Verlauf;
+    data.Von = QDate(2004, 10, 1);
+    data.Bis = QDate(2004, 10, 31);
+    data.Allowance = 120;
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    bool drawn = false;
+    {
+        QPainter painter(&image);
+        drawn = RenderVerlauf(data, painter, QRectF(0, 0, 600, 400));
+    }
+    QApplication::setPalette(before);
+    QVERIFY(drawn);
+    qint64 light = 0, dim = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            (QColor(image.pixel(x, y)).lightness() >= 200 ? light : dim)++;
+    QVERIFY2(light > 3 * dim, qPrintable(QStringLiteral("light %1, dim %2").arg(light).arg(dim)));
 }
 
 void tst_report::csvCell_data()
