@@ -112,25 +112,15 @@ test)
     # Any report of UndefinedBehaviorSanitizer fails the run.
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-    # The call-list import under libFuzzer, briefly, from the test fixtures and the example.
+    # The call-list import under libFuzzer, briefly, from the test fixtures and the
+    # example: the fuzz build's test labelled fuzz (fuzz/fuzz_run.sh), quiet unless it fails.
     cmake -S . -B build-fuzz -DQF_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_calllist fuzz_ubsan_probe
-    corpus=$(mktemp -d)
-    printf '!' >"$corpus.probe"
-    if ./build-fuzz/fuzz/fuzz_ubsan_probe "$corpus.probe" >"$corpus.log" 2>&1; then
-        echo "undefined behaviour would not stop the fuzz run"
+    if ! out=$(ctest --test-dir build-fuzz -L fuzz --output-on-failure 2>&1); then
+        echo "$out"
         exit 1
     fi
-    rm -f "$corpus.probe"
-    # Leaks are looked for at the end only: Qt's lasting caches would make every input look leaky.
-    if ! ./build-fuzz/fuzz/fuzz_calllist -max_total_time=60 -max_len=8192 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
-        -artifact_prefix="$corpus/" "$corpus" tests/data examples >"$corpus.log" 2>&1; then
-        tail -n 40 "$corpus.log"
-        echo "fuzzing found a fault; the input is in $corpus"
-        exit 1
-    fi
-    grep -E '^(Done|stat::number_of_executed_units)' "$corpus.log"
-    rm -rf "$corpus" "$corpus.log"
+    grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz/fuzz_calllist.log
 
     # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build-asan -DQF_SANITIZE=ON
