@@ -506,7 +506,7 @@ void tst_calllist::callMinutesBothWaysAgree()
 void tst_calllist::exampleFile()
 {
     // The shipped example reads as thirty calls of October 2004 whose durations all convert.
-    const QString path = QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    const QString path = QfTest::ExampleFile();
     const QList<QByteArray> calls = callLines(path);
     QCOMPARE(calls.size(), 30);
     int minutes = 0;
