@@ -5,8 +5,8 @@
 #   ./build.sh distro RELEASE [check|test|deb]   the same in a fresh Debian system of that
 #                      release (bookworm, trixie, ...), from the commit checked out: tests/distro.sh
 # Installs the Debian packages it needs when they are missing.
-# Each build type has its own folder: build-test (RelWithDebInfo, also what run starts),
-# build-asan, build-fuzz, build-deb (Release).
+# Each build type is a preset of CMakePresets.json with a folder of its own: build-test
+# (RelWithDebInfo, also what run starts), build-asan, build-fuzz, build-deb (Release).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -59,10 +59,9 @@ install_missing() {
     rm -f "$log"
 }
 
-configure_and_build() { # dir, extra cmake args...
-    local dir=$1; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+configure_and_build() { # preset: configures and builds its folder, build-PRESET
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$jobs"
 }
 
 # Qt aborts when it finds no display; say so in one line instead.
@@ -84,15 +83,15 @@ display_reachable() {
 }
 
 normal_build_and_tests() {
-    configure_and_build build-test
-    ctest --test-dir build-test --output-on-failure -j "$jobs"
+    configure_and_build test
+    ctest --preset test -j "$jobs"
 }
 
 case "$mode" in
 run)
     install_missing "${build_packages[@]}"
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build-test -j "$jobs" --target quotafon-total
+    cmake --preset test >/dev/null
+    cmake --build --preset run -j "$jobs"
     if ! display_reachable; then
         echo "No display reachable (DISPLAY=${DISPLAY:-unset}): the program needs a desktop session; it is built as build-test/quotafon-total." >&2
         exit 1
@@ -112,39 +111,27 @@ test)
     # Any report of UndefinedBehaviorSanitizer fails the run.
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-    # The call-list import under libFuzzer, briefly, from the test fixtures and the example.
-    cmake -S . -B build-fuzz -DQF_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzz_calllist fuzz_ubsan_probe
-    corpus=$(mktemp -d)
-    printf '!' >"$corpus.probe"
-    if ./build-fuzz/fuzz/fuzz_ubsan_probe "$corpus.probe" >"$corpus.log" 2>&1; then
-        echo "undefined behaviour would not stop the fuzz run"
+    # The call-list import under libFuzzer, briefly, from the test fixtures and the
+    # example: the fuzz build's test labelled fuzz (fuzz/fuzz_run.sh), quiet unless it fails.
+    configure_and_build fuzz
+    if ! out=$(ctest --preset fuzz 2>&1); then
+        echo "$out"
         exit 1
     fi
-    rm -f "$corpus.probe"
-    # Leaks are looked for at the end only: Qt's lasting caches would make every input look leaky.
-    if ! ./build-fuzz/fuzz/fuzz_calllist -max_total_time=60 -max_len=8192 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
-        -artifact_prefix="$corpus/" "$corpus" tests/data examples >"$corpus.log" 2>&1; then
-        tail -n 40 "$corpus.log"
-        echo "fuzzing found a fault; the input is in $corpus"
-        exit 1
-    fi
-    grep -E '^(Done|stat::number_of_executed_units)' "$corpus.log"
-    rm -rf "$corpus" "$corpus.log"
+    grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz/fuzz_calllist.log
 
     # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
-    configure_and_build build-asan -DQF_SANITIZE=ON
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    configure_and_build asan
+    ctest --preset asan -j "$jobs"
 
     # The normal build, with the real-display test, last.
     normal_build_and_tests
     ;;
 deb)
     install_missing "${build_packages[@]}" "${deb_packages[@]}"
-    cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    cmake --build build-deb -j "$jobs"
+    configure_and_build deb
     rm -f build-deb/*.deb # one package in the folder, the one just built
-    if ! out=$(cd build-deb && cpack -G DEB 2>&1); then
+    if ! out=$(cpack --preset deb 2>&1); then
         echo "$out" >&2
         exit 1
     fi

@@ -8,6 +8,7 @@
 #include "vb/modal.h"
 #include "vb/text.h"
 #include "vb/twips.h"
+#include "version.h" // configured from project(VERSION)
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -205,8 +206,8 @@ void frmMain::updateStatusPanels()
 
 QString frmMain::VersionText()
 {
-    return Int16ToText(VersionMajor) + QLatin1Char('.') + Int16ToText(VersionMinor) + QLatin1Char('.')
-           + Int16ToText(VersionRevision);
+    return Int16ToText(QfVersion::Major) + QLatin1Char('.') + Int16ToText(QfVersion::Minor) + QLatin1Char('.')
+           + Int16ToText(QfVersion::Revision);
 }
 
 void frmMain::Form_Load()

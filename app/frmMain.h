@@ -33,10 +33,8 @@ class frmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr qint16 VersionMajor = 1;
-    static constexpr qint16 VersionMinor = 0;
-    static constexpr qint16 VersionRevision = 4;
-    // "1.0.4": the numbers as 16-bit integers, joined by points.
+    // The program's version as the caption and the About dialog show it:
+    // major, minor and revision as 16-bit integers, joined by points.
     static QString VersionText();
 
     explicit frmMain(QWidget *parent = nullptr);

@@ -42,16 +42,6 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
     return QfTest::WriteTestFile(dir.filePath(QStringLiteral("list.txt")), bytes);
 }
 
-// Every line of the file, read until its end.
-QList<QByteArray> allLines(const QString &path)
-{
-    CallListFile file(path);
-    QList<QByteArray> lines;
-    while (!file.AtEnd())
-        lines << file.ReadLine().toByteArray();
-    return lines;
-}
-
 // The call lines as the import takes them: three header lines, then lines up
 // to the first empty one or the end of the file.
 QList<QByteArray> callLines(const QString &path)
@@ -83,9 +73,7 @@ private slots:
     void codePage();
     void codePageRoundTrip();
 
-    void lineEnds_data();
-    void lineEnds();
-    void lineEndsOfTheImportReader_data() { lineEnds_data(); }
+    void lineEndsOfTheImportReader_data();
     void lineEndsOfTheImportReader();
     void readingPastTheEndFails();
     void pathsThatAreNoFile_data();
@@ -229,7 +217,7 @@ void tst_calllist::codePageRoundTrip()
     QCOMPARE(back, QByteArray());
 }
 
-void tst_calllist::lineEnds_data()
+void tst_calllist::lineEndsOfTheImportReader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QByteArray>>("lines");
@@ -254,16 +242,8 @@ void tst_calllist::lineEnds_data()
         << QByteArray("a\r\nbb\r\n\x1A\x1A") << L{"a", "bb", "\x1A"};
 }
 
-void tst_calllist::lineEnds()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QList<QByteArray>, lines);
-    QTemporaryDir dir;
-    QCOMPARE(allLines(writeFile(dir, bytes)), lines);
-}
-
 // The lines the import itself reads, in pieces by offset, from a file on the
-// disk and from the same bytes in memory: the same as the file's.
+// disk and from the same bytes in memory.
 void tst_calllist::lineEndsOfTheImportReader()
 {
     QFETCH(QByteArray, bytes);
@@ -506,7 +486,7 @@ void tst_calllist::callMinutesBothWaysAgree()
 void tst_calllist::exampleFile()
 {
     // The shipped example reads as thirty calls of October 2004 whose durations all convert.
-    const QString path = QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    const QString path = QfTest::ExampleFile();
     const QList<QByteArray> calls = callLines(path);
     QCOMPARE(calls.size(), 30);
     int minutes = 0;

@@ -43,17 +43,14 @@ namespace {
 
 QByteArray callLine(int entry, const QByteArray &date, int minutes, const QByteArray &units = "1")
 {
-    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), "03023125117", date, "12:00:00",
-                             units.rightJustified(5), QByteArray::number(minutes).rightJustified(2, '0') + ":00,00",
-                             QByteArray("0,06 \x80").rightJustified(8)})
-           + "\r\n";
+    return QfTest::CallRow(entry, "03023125117", date, units, QfTest::WholeMinutes(minutes));
 }
 
-const QByteArray kHeader = "PhoneMaster\r\nNr.\r\n" + QByteArray(112, '-') + "\r\n";
+using QfTest::kHeader;
 
 QString example()
 {
-    return QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    return QfTest::ExampleFile();
 }
 
 QString writeFile(const QString &path, const QByteArray &content)

@@ -2,6 +2,7 @@
 // whatever a person enters, the program keeps running.
 
 #include "qftest.h"
+#include "support/calllines.h"
 #include "support/whenmodal.h"
 
 #include "about/frmAbout.h"
@@ -39,7 +40,7 @@ void flushDeletes()
 
 QString exampleFile()
 {
-    return QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    return QfTest::ExampleFile();
 }
 
 } // namespace

@@ -47,18 +47,15 @@ QByteArray callLine(int entry, const QByteArray &phone, const QByteArray &date, 
                     const QByteArray &duration, const QByteArray &time = "12:00:00",
                     const QByteArray &cost = "0,06 \x80")
 {
-    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), phone, date, time, units.rightJustified(5),
-                             duration, cost.rightJustified(8)})
-           + "\r\n";
+    return QfTest::CallRow(entry, phone, date, units, duration, time, cost);
 }
 
-const QByteArray kHeader = "PhoneMaster Gespr\xe4" "chsliste\r\nNr.         Rufnummer\r\n"
-                           + QByteArray(112, '-') + "\r\n";
+using QfTest::kHeader;
 
 // A call of m whole minutes, on the given date, with one charge unit.
 QByteArray minutesCall(int entry, int m, const QByteArray &date = "01.10.04", const QByteArray &units = "1")
 {
-    return callLine(entry, "03023125117", date, units, QByteArray::number(m).rightJustified(2, '0') + ":00,00");
+    return callLine(entry, "03023125117", date, units, QfTest::WholeMinutes(m));
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
@@ -73,7 +70,7 @@ QString fixture(const char *name)
 
 QString example()
 {
-    return QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    return QfTest::ExampleFile();
 }
 
 void setRules(frmMain &main, int shorter, int begin, int noUnits, int outside)

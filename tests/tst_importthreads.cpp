@@ -35,8 +35,7 @@
 
 namespace {
 
-const QByteArray kHeader = "PhoneMaster Gespr\xe4" "chsliste\r\nNr.         Rufnummer\r\n"
-                           + QByteArray(112, '-') + "\r\n";
+using QfTest::kHeader;
 
 QByteArray callLine(int entry, const QByteArray &phone, const QByteArray &date, const QByteArray &units,
                     const QByteArray &duration, const QByteArray &time, const QByteArray &cost)

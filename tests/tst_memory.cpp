@@ -48,19 +48,16 @@ namespace {
 using QfTest::MsgCall;
 using QfTest::Person;
 
-const QByteArray kHeader = "PhoneMaster Gespr\xe4" "chsliste\r\nNr.         Rufnummer\r\n"
-                           + QByteArray(112, '-') + "\r\n";
+using QfTest::kHeader;
 
 QByteArray callLine(int entry, const QByteArray &date, const QByteArray &duration)
 {
-    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), "03023125117", date, "12:00:00",
-                             QByteArray("1").rightJustified(5), duration, QByteArray("0,06").rightJustified(8)})
-           + "\r\n";
+    return QfTest::CallRow(entry, "03023125117", date, "1", duration, "12:00:00", "0,06");
 }
 
 QString example()
 {
-    return QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    return QfTest::ExampleFile();
 }
 
 // A call list of `calls` calls in November 2004, of no minutes, so that any

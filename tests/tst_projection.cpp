@@ -40,13 +40,10 @@ namespace {
 
 QByteArray callLine(int entry, const QByteArray &date, int minutes, const QByteArray &units = "1")
 {
-    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), "03023125117", date, "12:00:00",
-                             units.rightJustified(5), QByteArray::number(minutes).rightJustified(2, '0') + ":00,00",
-                             QByteArray("0,06").rightJustified(8)})
-           + "\r\n";
+    return QfTest::CallRow(entry, "03023125117", date, units, QfTest::WholeMinutes(minutes), "12:00:00", "0,06");
 }
 
-const QByteArray kHeader = "PhoneMaster\r\nNr.\r\n" + QByteArray(112, '-') + "\r\n";
+using QfTest::kHeader;
 
 QDate d(int day, int month = 10, int year = 2004)
 {
@@ -397,7 +394,7 @@ void tst_projection::tooltipAfterImport()
     QFETCH(QString, begins);
     SetTodayForTesting(today);
     frmMain main;
-    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    quickImport(main, QfTest::ExampleFile());
     frmDaten *daten = main.Daten();
     const QString expected = projectionOf(main, today);
     QVERIFY2(expected.startsWith(begins), qPrintable(expected));
@@ -444,7 +441,7 @@ void tst_projection::tooltipCountsThePeriodsFullDaysOnly()
 void tst_projection::newPeriodAfterImport_doesNotMixPeriods()
 {
     frmMain main;
-    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    quickImport(main, QfTest::ExampleFile());
     frmDaten *daten = main.Daten();
     QCOMPARE(daten->lblSumme->text(), QStringLiteral("242 Minuten"));
     const int counted = int(CountedCalls(*daten->lvwGespr).size());
@@ -553,7 +550,7 @@ void tst_projection::tooltipFollowsToday()
 {
     // The window stays open past the period's end: the next look at the tip tells the final figures.
     frmMain main;
-    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    quickImport(main, QfTest::ExampleFile());
     frmDaten *daten = main.Daten();
     QVERIFY(daten->lblSumme->toolTip().startsWith(QStringLiteral("Hochrechnung")));
     SetTodayForTesting(d(1, 11));
@@ -566,7 +563,7 @@ void tst_projection::tooltipFollowsToday()
 void tst_projection::windowKeepsItsTexts()
 {
     frmMain main;
-    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    quickImport(main, QfTest::ExampleFile());
     frmDaten *daten = main.Daten();
     QCOMPARE(daten->lblSumme->text(), Int16ToText(main.ZeitSumme) + QStringLiteral(" Minuten"));
     QCOMPARE(daten->barMinuten->toolTip(),
@@ -592,7 +589,7 @@ void tst_projection::windowKeepsItsTexts()
 void tst_projection::verlaufOpensModalFromListMenu()
 {
     frmMain main;
-    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    quickImport(main, QfTest::ExampleFile());
     DatenExtras *extras = main.Daten()->findChild<DatenExtras *>();
     QVERIFY(extras);
     QStringList items;
@@ -615,7 +612,7 @@ void tst_projection::verlaufOpensModalFromListMenu()
 void tst_projection::verlaufWithoutItsLibrary_saysSo()
 {
     frmMain main;
-    quickImport(main, QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT"));
+    quickImport(main, QfTest::ExampleFile());
     SetVerlaufLibraryForTesting(QStringLiteral("/nonexistent/libqf_verlauf.so"));
     QStringList said;
     SetMsgBoxResponder([&said](const QString &prompt, int style, const QString &title) {

@@ -29,16 +29,14 @@ namespace {
 QByteArray callLine(int entry, const QByteArray &phone, const QByteArray &date, const QByteArray &units,
                     const QByteArray &duration)
 {
-    return QfTest::CallLine({QByteArray::number(entry).rightJustified(11), phone, date, "12:00:00",
-                             units.rightJustified(5), duration, QByteArray("0,06 \x80").rightJustified(8)})
-           + "\r\n";
+    return QfTest::CallRow(entry, phone, date, units, duration);
 }
 
-const QByteArray kHeader = "PhoneMaster\r\nNr.         Rufnummer\r\n" + QByteArray(112, '-') + "\r\n";
+using QfTest::kHeader;
 
 QString example()
 {
-    return QStringLiteral(QF_EXAMPLES "/Gespraeche_Oktober_2004.TXT");
+    return QfTest::ExampleFile();
 }
 
 struct Options
