@@ -29,14 +29,6 @@
 #include <windows.h>
 #endif
 
-qint16 BetweenDates(const QDate &DateVon, const QDate &DateBis, const QDate &DateCheck)
-{
-    const bool after = DateBis > DateVon;
-    const bool notLater = DateCheck <= DateBis;
-    const bool notEarlier = DateCheck >= DateVon;
-    return after && notLater && notEarlier ? vbTrue : vbFalse;
-}
-
 namespace {
 
 // NumLock has no Qt API: X11 asks the keyboard extension (libX11 loaded at run
