@@ -1,5 +1,6 @@
 #include "period/listcopy.h"
 
+#include "import/counted.h"
 #include "vb/listview.h"
 #include "vb/text.h"
 
@@ -28,7 +29,6 @@ QString RowsAsTsv(const ListView &list, const QList<int> &rows)
         out += QLatin1Char('\t');
     }
     out += QStringLiteral("gezählt\n");
-    const QColor grey = QBColor(7);
     for (int i : rows) {
         if (i < 1 || i > list.Count())
             continue;
@@ -37,8 +37,8 @@ QString RowsAsTsv(const ListView &list, const QList<int> &rows)
             out += QLatin1Char('\t');
             out += TsvCell(list.SubItem(i, j));
         }
-        // The same test as the totals: the row's colour alone.
-        out += list.IsForeColor(i, 0, grey) ? QStringLiteral("\tnein\n") : QStringLiteral("\tja\n");
+        // The same test as the totals.
+        out += IsCounted(list, i) ? QStringLiteral("\tja\n") : QStringLiteral("\tnein\n");
     }
     return out;
 }
