@@ -58,7 +58,7 @@ public:
     void ForgetOptions();       // closed from its title bar, the window discards itself
 
     // Shared operations, defined beside the windows they work on: Ignorieren in
-    // settings/ignoreoptions.cpp, mnuImportTxt_Click in import/importrun.cpp,
+    // settings/ignoreoptions.cpp, mnuImportTxt_Click in app/importrun.cpp,
     // ImportFiles in import/fileimport.cpp, LoadSettings and SaveSettings in
     // settings/optionsstate.cpp.
     qint16 Ignorieren(const QByteArray &VarZeile);
