@@ -1,7 +1,7 @@
 #include "app/frmMain.h"
 
 #include "about/frmAbout.h"
-#include "import/fileimport.h"
+#include "app/givenfiles.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
 #include "settings/frmOptions.h"

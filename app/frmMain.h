@@ -59,7 +59,7 @@ public:
 
     // Shared operations, defined beside the windows they work on: Ignorieren in
     // settings/ignoreoptions.cpp, mnuImportTxt_Click in app/importrun.cpp,
-    // ImportFiles in import/fileimport.cpp, LoadSettings and SaveSettings in
+    // ImportFiles in app/givenfiles.cpp, LoadSettings and SaveSettings in
     // settings/optionsstate.cpp.
     qint16 Ignorieren(const QByteArray &VarZeile);
     // The options Ignorieren judges a line against now, the period Von..Bis included.

@@ -1,7 +1,7 @@
 #include "period/datenextras.h"
 
 #include "app/frmMain.h"
-#include "import/fileimport.h"
+#include "app/givenfiles.h"
 #include "period/frmDaten.h"
 #include "period/verlaufdata.h"
 #include "period/listcopy.h"
