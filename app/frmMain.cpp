@@ -1,7 +1,7 @@
 #include "app/frmMain.h"
 
 #include "about/frmAbout.h"
-#include "import/fileimport.h"
+#include "app/givenfiles.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
 #include "settings/frmOptions.h"
@@ -29,14 +29,6 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
-
-qint16 BetweenDates(const QDate &DateVon, const QDate &DateBis, const QDate &DateCheck)
-{
-    const bool after = DateBis > DateVon;
-    const bool notLater = DateCheck <= DateBis;
-    const bool notEarlier = DateCheck >= DateVon;
-    return after && notLater && notEarlier ? vbTrue : vbFalse;
-}
 
 namespace {
 

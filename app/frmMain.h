@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vb/filedialog.h"
+#include "vb/flag.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -18,14 +19,6 @@ class frmDaten;
 class frmNeu;
 class frmOptions;
 struct IgnoreOptions;
-
-// Flags hold -1 for true and 0 for false, and are compared with one of the two.
-constexpr qint16 vbTrue = -1;
-constexpr qint16 vbFalse = 0;
-
-// The period test: -1 when DateBis lies after DateVon and DateCheck lies
-// within both ends (both included), 0 otherwise.
-qint16 BetweenDates(const QDate &DateVon, const QDate &DateBis, const QDate &DateCheck);
 
 // The multiple-document main window: menu, status bar, the import's file
 // dialog, and the application state that every window reads and writes.
@@ -63,8 +56,8 @@ public:
     void ForgetOptions();       // closed from its title bar, the window discards itself
 
     // Shared operations, defined beside the windows they work on: Ignorieren in
-    // import/ignorerules.cpp, mnuImportTxt_Click in import/importrun.cpp,
-    // ImportFiles in import/fileimport.cpp, LoadSettings and SaveSettings in
+    // settings/ignoreoptions.cpp, mnuImportTxt_Click in app/importrun.cpp,
+    // ImportFiles in app/givenfiles.cpp, LoadSettings and SaveSettings in
     // settings/optionsstate.cpp.
     qint16 Ignorieren(const QByteArray &VarZeile);
     // The options Ignorieren judges a line against now, the period Von..Bis included.

@@ -1,14 +1,33 @@
-# The program is built in floors: the platform layer (vb/) at the bottom, the
-# import, period, settings and about folders in the middle, the application
-# (app/) on top. Each floor compiles against an include root of its own that
-# holds only the headers it may use, so a file that reaches past its floor does
-# not compile. The roots hold one-line headers that include the real ones.
+# The program is built in floors, each including only the floors below it:
 #
+#   vb/       the platform layer, on Qt alone
+#   import/   the call list, the ignore rules, the import pipeline and the
+#             totals, on vb/ alone: no window
+#   windows   app/, period/, settings/ and about/: the main window, whose
+#             members are the state every window reads and writes, and the
+#             windows that read it. They are one floor, over import/ and vb/.
+#
+# Each target compiles against an include root of its own that holds only the
+# headers its floor may use, so a file that reaches past its floor does not
+# compile. The roots hold one-line headers that include the real ones.
+#
+#   qf_floor(<target> <vb|import|windows>)
 #   qf_include_root(<target> <PUBLIC|PRIVATE> <entry>...)
 #
 # An entry is a folder (all its headers) or a single header, relative to the
 # source tree. Headers ending in _p.h are private to their folder: its own files
 # include them by bare name, and no root holds them.
+set(QF_FLOOR_vb vb)
+set(QF_FLOOR_import import vb)
+set(QF_FLOOR_windows app period settings about import vb)
+
+function(qf_floor target floor)
+  if(NOT DEFINED QF_FLOOR_${floor})
+    message(FATAL_ERROR "qf_floor: no floor ${floor}")
+  endif()
+  qf_include_root(${target} PRIVATE ${QF_FLOOR_${floor}})
+endfunction()
+
 function(qf_include_root target scope)
   set(root ${CMAKE_BINARY_DIR}/floors/${target})
   set(wanted)

@@ -547,12 +547,12 @@ CallFailure LocateCallFailure(const CallListSource &file, qint64 from, const Cal
         try {
             m = CallMinutes(call.Duration);
         } catch (const VbError &) {
-            minutesFailure = {CallFailure::Duration, n};
+            minutesFailure = {CallFailure::Duration, n, sum};
             continue;
         }
         const int next = int(sum) + int(m);
         if (next > 32767 || next < -32768)
-            minutesFailure = {next > 32767 ? CallFailure::SumAbove : CallFailure::SumBelow, n};
+            minutesFailure = {next > 32767 ? CallFailure::SumAbove : CallFailure::SumBelow, n, sum};
         else
             sum = AddInt16(sum, m);
     }

@@ -7,6 +7,7 @@
 // change neither the program's memory nor a row already read.
 
 #include "import/calllist.h"
+#include "import/minutetotals.h"
 #include "vb/error.h"
 #include "vb/listview.h"
 #include "vb/rowjudgement.h"
@@ -103,33 +104,6 @@ struct CallReadSetup
     bool hasFirstLine = false;
 };
 
-// The counted calls' minutes of a run of rows: the sum and the lowest and highest
-// running sum on the way, so that a 16-bit sum started from any value can tell
-// whether it would leave its range within the run. Unreadable: a counted call's
-// duration that CallMinutes rejects.
-struct CallMinutesRun
-{
-    qint64 sum = 0;
-    qint64 low = 0;
-    qint64 high = 0;
-    bool unreadable = false;
-
-    // A counted call's duration; once one is unreadable the run stays so, and
-    // the totals read its rows one by one to fail where they fail.
-    void Add(QByteArrayView duration)
-    {
-        if (unreadable)
-            return;
-        try {
-            sum += CallMinutes(duration);
-            low = std::min(low, sum);
-            high = std::max(high, sum);
-        } catch (const VbError &) {
-            unreadable = true;
-        }
-    }
-};
-
 // One stretch of the file, read by one thread: its rows and how it ended.
 struct CallReadPart
 {
@@ -179,6 +153,7 @@ struct CallFailure
     enum Kind { None, Line, Duration, SumAbove, SumBelow };
     Kind kind = None;
     qint64 call = 0; // 1-based among the call lines
+    qint16 sum = 0;  // the totals' sum before that call, for a failure of the minutes
 };
 CallFailure LocateCallFailure(const CallListSource &file, qint64 from, const CallReadSetup &setup);
 

@@ -1,14 +1,11 @@
 #pragma once
 
 // Call lists that come without the file dialog: paths on the command line and
-// files dropped on a window. Each is imported by a QuickImport, as if it had
-// been chosen in the import's file dialog.
+// files dropped on a window (app/givenfiles.h). Each is imported by a
+// QuickImport, as if it had been chosen in the import's file dialog.
 
 #include <QString>
 #include <QStringList>
-
-class QWidget;
-class frmMain;
 
 // The paths named on the command line (the program's own name left out),
 // made absolute against the folder the program was started in.
@@ -37,7 +34,3 @@ enum class GivenFault {
 };
 // The German message; line is the file's line (1-based) where it names one.
 QString GivenFileRefusal(const QString &path, GivenFault fault, qint64 line = 0);
-
-// Local files dropped on target are handed to main.ImportFiles; anything
-// else dropped (text, web addresses) is refused.
-void AcceptFileDrops(QWidget *target, frmMain &main);

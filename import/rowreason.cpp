@@ -1,9 +1,9 @@
 #include "import/rowreason.h"
 
-#include "app/frmMain.h"
 #include "import/calllist.h"
 #include "vb/codepage.h"
 #include "vb/error.h"
+#include "vb/flag.h"
 #include "vb/listview.h"
 #include "vb/rowjudgement.h"
 #include "vb/text.h"

@@ -2,8 +2,10 @@
 
 #include "app/frmMain.h"
 #include "import/calllist.h"
+#include "import/counted.h"
 #include "import/fileimport.h"
 #include "import/rowreason.h"
+#include "app/givenfiles.h"
 #include "period/frmDaten.h"
 #include "period/verlaufdata.h"
 #include "period/listcopy.h"
@@ -228,15 +230,14 @@ ReportData DatenExtras::Report()
     const ListView &list = *m_daten.lvwGespr;
     for (int c = 0; c < list.ColumnCount(); ++c)
         r.Headers << list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    const QColor grey = QBColor(7);
     r.Rows.reserve(list.Count());
     for (int i = 1; i <= list.Count(); ++i) {
         ReportRow row;
         row.Cells << list.Text(i);
         for (int j = 1; j < list.ColumnCount(); ++j)
             row.Cells << list.SubItem(i, j);
-        // The same test as the totals: the row's colour alone.
-        row.Counted = !list.IsForeColor(i, 0, grey);
+        // The same test as the totals.
+        row.Counted = IsCounted(list, i);
         if (row.Counted) {
             ++r.CountedCalls;
             try {

@@ -1,5 +1,6 @@
 #include "period/listcopy.h"
 
+#include "import/counted.h"
 #include "vb/listview.h"
 #include "vb/text.h"
 
@@ -50,7 +51,6 @@ QList<QStringList> RowsAsTable(const ListView &list, const QList<int> &rows)
         header << list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     header << QStringLiteral("gezählt");
     table << header;
-    const QColor grey = QBColor(7);
     for (int i : rows) {
         if (i < 1 || i > list.Count())
             continue;
@@ -59,8 +59,8 @@ QList<QStringList> RowsAsTable(const ListView &list, const QList<int> &rows)
         cells << list.Text(i);
         for (int j = 1; j < columns; ++j)
             cells << list.SubItem(i, j);
-        // The same test as the totals: the row's colour alone.
-        cells << (list.IsForeColor(i, 0, grey) ? QStringLiteral("nein") : QStringLiteral("ja"));
+        // The same test as the totals.
+        cells << (IsCounted(list, i) ? QStringLiteral("ja") : QStringLiteral("nein"));
         table << cells;
     }
     return table;

@@ -1,6 +1,7 @@
 #include "period/verlaufdata.h"
 
 #include "import/calllist.h"
+#include "import/counted.h"
 #include "vb/error.h"
 #include "vb/listview.h"
 #include "vb/text.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-// The row's call as the totals count it; false for a grey row, and a failure
-// for a row whose date or duration cannot be read.
-bool countedCall(const ListView &list, int i, const QColor &grey, CountedCall &c)
+// The row's call as the totals count it; false for a row they do not count,
+// and a failure for a row whose date or duration cannot be read.
+bool countedCall(const ListView &list, int i, CountedCall &c)
 {
-    if (list.IsForeColor(i, 0, grey))
+    if (!IsCounted(list, i))
         return false;
     c.Date = TextToDate(list.SubItemView(i, 2));
     c.Minutes = CallMinutes(list.SubItemView(i, 5));
@@ -30,13 +31,12 @@ std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
 {
     std::vector<CountedCall> calls;
     int bad = 0;
-    const QColor grey = QBColor(7);
     const int rows = list.Count();
     calls.reserve(size_t(rows));
     for (int i = 1; i <= rows; ++i) {
         try {
             CountedCall c;
-            if (countedCall(list, i, grey, c))
+            if (countedCall(list, i, c))
                 calls.push_back(c);
         } catch (const VbError &) {
             ++bad;
@@ -50,13 +50,12 @@ std::vector<CountedCall> CountedCalls(const ListView &list, int *unreadable)
 void CountRows(const ListView &list, int first, int last, const QDate &von, const QDate &bis, DayMinutes &days,
                int &unreadable)
 {
-    const QColor grey = QBColor(7);
     first = std::max(first, 1);
     last = std::min(last, list.Count());
     for (int i = first; i <= last; ++i) {
         try {
             CountedCall c;
-            if (countedCall(list, i, grey, c))
+            if (countedCall(list, i, c))
                 AddCountedCall(days, c, von, bis);
         } catch (const VbError &) {
             ++unreadable;

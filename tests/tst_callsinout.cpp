@@ -5,7 +5,7 @@
 
 #include "app/frmMain.h"
 #include "import/fileimport.h"
-#include "import/importrun.h"
+#include "app/importrun.h"
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
 #include "period/listcopy.h"

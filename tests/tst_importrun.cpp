@@ -5,7 +5,7 @@
 
 #include "app/frmMain.h"
 #include "import/calllist.h"
-#include "import/importrun.h"
+#include "app/importrun.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
 #include "settings/frmOptions.h"

@@ -10,7 +10,7 @@
 
 #include "app/frmMain.h"
 #include "import/callread.h"
-#include "import/importrun.h"
+#include "app/importrun.h"
 #include "period/frmDaten.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
