@@ -2,6 +2,9 @@
 # Builds quotafon total and starts it (./build.sh run) or runs every test (./build.sh test).
 #   ./build.sh check   the normal build and its tests only, for daily work
 #   ./build.sh deb     the Debian package, in build-deb/
+#   ./build.sh windows the program for Windows, its tests under Wine and its
+#                      installer, in build-windows/ (Qt for Windows is built once
+#                      into ~/.cache/quotafon-total)
 # Installs the Debian packages it needs when they are missing.
 # Each build type has its own folder: build-test (RelWithDebInfo, also what run starts),
 # build-asan, build-fuzz, build-deb (Release).
@@ -17,6 +20,11 @@ test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi)
 sanitizer_packages=(clang libclang-rt-14-dev)
 # cpack's dependency detection runs dpkg-shlibdeps and file.
 deb_packages=(dpkg-dev file)
+# The Windows build: mingw-w64 (posix threads), Qt's host tools, Wine, NSIS;
+# dpkg-dev unpacks Qt's Debian sources, libwine-dev has the tablet headers.
+windows_packages=(cmake ninja-build qt6-base-dev-tools qt6-translations-l10n python3 dpkg-dev patch
+                  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  mingw-w64-x86-64-dev libwine-dev wine wine64 nsis xvfb xauth)
 
 install_missing() {
     local missing=()
@@ -136,8 +144,17 @@ deb)
         echo "Built $deb; install it with: sudo apt-get install ./$deb"
     fi
     ;;
+windows)
+    # Qt for Windows from the cache (or built once), the program and its tests
+    # for Windows, the tests under Wine, and the installer.
+    install_missing "${windows_packages[@]}"
+    qt_prefix=$(QF_JOBS=$jobs packaging/windows/build-qt.sh)
+    "$qt_prefix/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-windows -j "$jobs"
+    ./packaging/windows/test-windows.sh build-windows
+    ;;
 *)
-    echo "usage: $0 [run|check|test|deb]" >&2
+    echo "usage: $0 [run|check|test|deb|windows]" >&2
     exit 2
     ;;
 esac

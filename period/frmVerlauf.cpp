@@ -208,7 +208,7 @@ void frmVerlauf::buildChart(const VerlaufData &d)
     }
 }
 
-extern "C" Q_DECL_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner)
+QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner)
 {
     return new frmVerlauf(data, owner);
 }

@@ -9,15 +9,23 @@
 
 #include <QDialog>
 
+// What the library gives out: the dialog, its summary and the entry point the
+// program resolves. The rest stays inside.
+#ifdef QF_VERLAUF_BUILD
+#  define QF_VERLAUF_EXPORT Q_DECL_EXPORT
+#else
+#  define QF_VERLAUF_EXPORT Q_DECL_IMPORT
+#endif
+
 class QChart;
 class QChartView;
 class QLabel;
 class QPushButton;
 
 // The summary under the picture, also the picture's accessible description.
-QString VerlaufSummary(const VerlaufData &data);
+QF_VERLAUF_EXPORT QString VerlaufSummary(const VerlaufData &data);
 
-class frmVerlauf : public QDialog
+class QF_VERLAUF_EXPORT frmVerlauf : public QDialog
 {
     Q_OBJECT
 public:
@@ -35,3 +43,6 @@ private:
     void buildChart(const VerlaufData &data);
     QChart *m_chart = nullptr;
 };
+
+// The entry point the program looks up by name when the picture is first opened.
+extern "C" QF_VERLAUF_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner);

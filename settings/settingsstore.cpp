@@ -68,6 +68,16 @@ std::optional<QByteArray> readRegularFile(const QString &path)
 
 enum class Access { Read, Write };
 
+#ifdef Q_OS_WIN
+// The key under HKEY_CURRENT_USER that holds "VB and VBA Program Settings":
+// "Software", or a test's own.
+QString &registryRoot()
+{
+    static QString root = QStringLiteral("Software");
+    return root;
+}
+#endif
+
 // The store, or none when its file is no regular file: every value then reads
 // as its default.
 std::unique_ptr<QSettings> openStore(const QString &application, Access access = Access::Write)
@@ -81,10 +91,11 @@ std::unique_ptr<QSettings> openStore(const QString &application, Access access =
         // Qt opens the key a store is made on for writing and so creates it; a
         // read goes through "Software", which always exists, and opens the keys
         // below it for reading only, so a first start leaves no trace.
-        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + registryRoot(), QSettings::NativeFormat);
         s->beginGroup(QString(place).replace(QLatin1Char('\\'), QLatin1Char('/')));
     } else {
-        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + place,
+        s = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + registryRoot() + QLatin1Char('\\')
+                                            + place,
                                         QSettings::NativeFormat);
     }
 #else
@@ -394,6 +405,15 @@ void changeStore(const QString &application, const std::function<void(QSettings 
 }
 
 } // namespace
+
+void SetRegistryRootForTesting(const QString &keyUnderCurrentUser)
+{
+#ifdef Q_OS_WIN
+    registryRoot() = keyUnderCurrentUser.isEmpty() ? QStringLiteral("Software") : keyUnderCurrentUser;
+#else
+    Q_UNUSED(keyUnderCurrentUser);
+#endif
+}
 
 QString ReadSetting(const QString &application, const QString &section, const QString &key,
                     const QString &defaultValue)

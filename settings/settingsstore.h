@@ -34,6 +34,11 @@ void RemoveSetting(const QString &application, const QString &section, const QSt
 // The keys of a section (empty when the section is absent).
 QStringList SettingKeys(const QString &application, const QString &section);
 
+// Tests on Windows: the key under HKEY_CURRENT_USER that stands in for "Software",
+// so that the store is HKEY_CURRENT_USER\<key>\VB and VBA Program Settings\<application>
+// and never the user's own; empty text returns to "Software". No effect elsewhere.
+void SetRegistryRootForTesting(const QString &keyUnderCurrentUser);
+
 // The store opened once for many reads, as ReadSetting and SettingKeys: a long
 // prefix list reads in one pass. It creates nothing where nothing is stored yet.
 class SettingsStore

@@ -255,8 +255,11 @@ void tst_callsinout::badPath()
         path = dir->filePath("Ordner");
         QVERIFY(QDir().mkpath(path));
     } else if (kind == QLatin1String("pipe")) {
+        QF_SKIP_ON_WINDOWS("Windows has no named pipes in the file system");
+#ifndef Q_OS_WIN
         path = dir->filePath("pipe");
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     } else {
         path = dir->filePath(kind + ".TXT");
     }

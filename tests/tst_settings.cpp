@@ -16,7 +16,9 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 #include <sys/inotify.h>
+#endif
 
 // The settings store and the load and save of the options state.
 class tst_settings : public QObject
@@ -558,6 +560,8 @@ void tst_settings::saveOnAFullDisk()
 
 void tst_settings::saveChangesTheFileOnce()
 {
+    QF_SKIP_ON_WINDOWS("watches the INI store's folder with inotify");
+#ifndef Q_OS_WIN
     frmMain main;
     frmOptions &o = *main.Options();
     o.lstIgnore->addItems(prefixes(100));
@@ -598,6 +602,7 @@ void tst_settings::saveChangesTheFileOnce()
     QCOMPARE(int(next.quotafon), 360);
     QCOMPARE(next.Options()->chkShorter->Value(), 0);
     QCOMPARE(listEntries(*next.Options()), prefixes(50, 7));
+#endif
 }
 
 void tst_settings::saveWhileLocked_data()
