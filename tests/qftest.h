@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace QfTest {
 
 inline QString &settingsFolder()
@@ -79,6 +83,17 @@ inline void ClearSettingsStore()
 #endif
 }
 
+// Whether the program runs under Wine, whose test prefix gives Qt no font with
+// Arial's widths: the tests that measure captions skip themselves there.
+inline bool UnderWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 } // namespace QfTest
 
 // A test of something Windows does not have (named pipes, symbolic links, the
@@ -88,6 +103,12 @@ inline void ClearSettingsStore()
 #else
 #define QF_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
 #endif
+
+#define QF_SKIP_UNDER_WINE(reason)                                                                \
+    do {                                                                                          \
+        if (QfTest::UnderWine())                                                                  \
+            QSKIP(reason);                                                                        \
+    } while (false)
 
 #define QF_TEST_MAIN(TestObject)                                                                  \
     int main(int argc, char *argv[])                                                              \

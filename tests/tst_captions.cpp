@@ -154,6 +154,7 @@ private slots:
 
 void tst_captions::mainWindow()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     QVERIFY2(faults(&main).isEmpty(), qPrintable(faults(&main).join(QLatin1Char('\n'))));
@@ -168,6 +169,7 @@ void tst_captions::periodWindow_data()
 
 void tst_captions::periodWindow()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     QFETCH(bool, maximised);
     frmMain main;
     main.resize(1024, 768);
@@ -185,6 +187,7 @@ void tst_captions::periodWindow()
 
 void tst_captions::newPeriodDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmNeu *dlg = main.Neu();
@@ -195,6 +198,7 @@ void tst_captions::newPeriodDialog()
 
 void tst_captions::optionsDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmOptions *o = main.Options();
@@ -205,6 +209,7 @@ void tst_captions::optionsDialog()
 
 void tst_captions::addPrefixDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmAddIgnore dlg(*main.Options());
@@ -215,6 +220,7 @@ void tst_captions::addPrefixDialog()
 
 void tst_captions::aboutDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmAbout about(main, &main);

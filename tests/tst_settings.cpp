@@ -181,11 +181,13 @@ void tst_settings::removeSetting()
     QVERIFY_THROWS_EXCEPTION(VbError, RemoveSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0")));
     QVERIFY_THROWS_EXCEPTION(VbError, RemoveSetting(AppName, QStringLiteral("Absent"), QStringLiteral("0")));
 
+#ifndef Q_OS_WIN // the INI store's hand-written section
     // A value that a person wrote under [General] goes as well.
     writeIni("[General]\nTarif=500\n");
     RemoveSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("120")),
              QStringLiteral("120"));
+#endif
 }
 
 void tst_settings::handWrittenValue_data()
@@ -227,6 +229,7 @@ void tst_settings::handWrittenValue_data()
 
 void tst_settings::handWrittenValue()
 {
+    QF_SKIP_ON_WINDOWS("writes the INI store's file by hand");
     QFETCH(QByteArray, ini);
     QFETCH(QString, section);
     QFETCH(QString, key);
