@@ -240,6 +240,7 @@ void tst_settings::handWrittenValue()
 
 void tst_settings::storeLivesInOneIniFile()
 {
+    QF_SKIP_ON_WINDOWS("looks into the INI store's file; tst_registry looks into the registry");
     WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
     WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"), QStringLiteral("0,5"));
     const QByteArray ini = readIni();
@@ -319,6 +320,7 @@ void tst_settings::load_data()
 
 void tst_settings::load()
 {
+    QF_SKIP_ON_WINDOWS("writes the INI store's file by hand; tst_registry writes the registry's values");
     QFETCH(QByteArray, ini);
     QFETCH(int, quotafon);
     QFETCH(QString, tariff);
@@ -365,6 +367,7 @@ void tst_settings::loadPresetKeepsCustomText()
 
 void tst_settings::loadBeginIgnore()
 {
+    QF_SKIP_ON_WINDOWS("writes the INI store's file by hand");
     // "0" at start-up: the box was unchecked already, so its click step does not
     // run and only the list is disabled.
     writeIni("[Ignore]\nBeginIgnore=0\n");
@@ -468,6 +471,7 @@ void tst_settings::saveShrinksList()
 
 void tst_settings::saveFailsWhenStoreCannotBeWritten()
 {
+    QF_SKIP_ON_WINDOWS("puts a folder where the INI file goes; tst_registry makes the key read-only");
     frmMain main;
     // A folder where the file should be: no one, root included, can write it.
     QDir().mkpath(iniPath());
@@ -508,6 +512,7 @@ void tst_settings::saveOnAFullDisk_data()
 
 void tst_settings::saveOnAFullDisk()
 {
+    QF_SKIP_ON_WINDOWS("fills the INI store's file system");
     QFETCH(QString, fault);
     std::unique_ptr<QfTest::SmallFileSystem> disk;
     if (fault == QLatin1String("tmpfs")) {
@@ -617,6 +622,7 @@ void tst_settings::saveWhileLocked_data()
 
 void tst_settings::saveWhileLocked()
 {
+    QF_SKIP_ON_WINDOWS("holds the INI store's lock file");
     QFETCH(bool, live);
     frmMain main;
     frmOptions &o = *main.Options();
