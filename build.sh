@@ -24,7 +24,7 @@ deb_packages=(dpkg-dev file)
 # dpkg-dev unpacks Qt's Debian sources, libwine-dev has the tablet headers.
 windows_packages=(cmake ninja-build qt6-base-dev-tools qt6-translations-l10n python3 dpkg-dev patch
                   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  mingw-w64-x86-64-dev libwine-dev wine wine64 nsis xvfb xauth locales)
+                  mingw-w64-x86-64-dev libwine-dev wine wine64 nsis xvfb xauth xdotool locales)
 
 install_missing() {
     local missing=()
