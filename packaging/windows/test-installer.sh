@@ -14,6 +14,10 @@ calls=$(realpath "${3:?}")
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export LOCPATH=$build/locale LANG=de_DE.UTF-8
 unset LC_ALL
+# A Wine started before without a display (the tests run offscreen) would
+# leave this one's windows nowhere: end it, so that this run starts its own.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 fail() { echo "test-installer.sh: $*" >&2; exit 1; }
 winpath() { winepath -w "$1" 2>/dev/null; }
 
@@ -52,9 +56,15 @@ for _ in $(seq 1 60); do
     kill -0 $program 2>/dev/null || break
     sleep 1
 done
+if [ -z "$imported" ]; then
+    # What the screen showed, for whoever looks into it.
+    import -window root "$build/installer-test.png" 2>/dev/null || true
+    echo "Windows on the screen:" >&2
+    xdotool search --name . getwindowname %@ >&2 2>/dev/null || true
+fi
 wine taskkill /F /IM quotafon-total.exe >/dev/null 2>&1 || true
 wait $program 2>/dev/null || true
-[ -n "$imported" ] || fail "the installed program showed no period's window for $calls"
+[ -n "$imported" ] || fail "the installed program showed no period's window for $calls (screen: $build/installer-test.png)"
 
 wine "$installed/Uninstall.exe" /S || fail "the silent uninstallation failed"
 # The uninstaller copies itself away and runs from there: wait for it.
