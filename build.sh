@@ -4,6 +4,9 @@
 #   ./build.sh deb     the Debian package, in build-deb/
 #   ./build.sh distro RELEASE [check|test|deb]   the same in a fresh Debian system of that
 #                      release (bookworm, trixie, ...), from the commit checked out: tests/distro.sh
+#   ./build.sh windows the program for Windows, its tests under Wine and its
+#                      installer, in build-windows/ (Qt for Windows is built once
+#                      into ~/.cache/quotafon-total)
 # Installs the Debian packages it needs when they are missing.
 # Each build type is a preset of CMakePresets.json with a folder of its own: build-test
 # (RelWithDebInfo, also what run starts), build-asan, build-fuzz, build-deb (Release).
@@ -23,6 +26,11 @@ test_packages=(xvfb xdotool dbus at-spi2-core python3-pyatspi poppler-utils)
 sanitizer_packages=(clang)
 # cpack's dependency detection runs dpkg-shlibdeps and file.
 deb_packages=(dpkg-dev file)
+# The Windows build: mingw-w64 (posix threads), Qt's host tools, Wine, NSIS;
+# dpkg-dev unpacks Qt's Debian sources, libwine-dev has the tablet headers.
+windows_packages=(cmake ninja-build qt6-base-dev-tools qt6-translations-l10n python3 dpkg-dev patch
+                  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  mingw-w64-x86-64-dev libwine-dev wine wine64 nsis xvfb xauth xdotool locales)
 
 # Every package installed, and every name one of them provides (Debian 13's
 # qt6-base-dev provides libqt6opengl6-dev).
@@ -148,8 +156,17 @@ distro)
     shift
     exec tests/distro.sh "$@"
     ;;
+windows)
+    # Qt for Windows from the cache (or built once), the program and its tests
+    # for Windows, the tests under Wine, and the installer.
+    install_missing "${windows_packages[@]}"
+    qt_prefix=$(QF_JOBS=$jobs packaging/windows/build-qt.sh)
+    "$qt_prefix/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-windows -j "$jobs"
+    ./packaging/windows/test-windows.sh build-windows
+    ;;
 *)
-    echo "usage: $0 [run|check|test|deb|distro RELEASE]" >&2
+    echo "usage: $0 [run|check|test|deb|windows|distro RELEASE]" >&2
     exit 2
     ;;
 esac

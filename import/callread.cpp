@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -408,8 +410,28 @@ struct CallReading::State
 
     // Opened once every helper is started: making a thread changes the
     // process's memory map, which holds up the page faults of threads already
-    // reading, and those in turn hold up the next thread's start.
-    std::atomic<bool> gate{false};
+    // reading, and those in turn hold up the next thread's start. A mutex and
+    // a condition rather than std::atomic::wait, which in the libstdc++ of
+    // mingw-w64 can miss a notification that comes between its look at the
+    // value and its wait, and then never wakes.
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool gate = false;
+
+    void waitAtGate()
+    {
+        std::unique_lock lock(gateMutex);
+        gateOpened.wait(lock, [this] { return gate; });
+    }
+
+    void openGate()
+    {
+        {
+            const std::lock_guard lock(gateMutex);
+            gate = true;
+        }
+        gateOpened.notify_all();
+    }
 
     State(const CallListSource &f, const CallReadSetup &s) : file(f), setup(s) {}
 
@@ -467,13 +489,15 @@ CallReading::CallReading(const CallListSource &file, qint64 from, const CallRead
     d->helpers.reserve(size_t(threads));
     for (int i = 1; i < threads; ++i) {
         try {
-            d->helpers.emplace_back([state] { state->gate.wait(false); state->run(); });
+            d->helpers.emplace_back([state] {
+                state->waitAtGate();
+                state->run();
+            });
         } catch (...) { // refused, or no memory for it
             break;
         }
     }
-    d->gate = true;
-    d->gate.notify_all();
+    d->openGate();
 }
 
 CallReading::~CallReading()

@@ -728,7 +728,7 @@ bool frmVerlauf::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-extern "C" Q_DECL_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner)
+QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner)
 {
     return new frmVerlauf(data, owner);
 }
@@ -736,7 +736,7 @@ extern "C" Q_DECL_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidge
 // The picture drawn into a rectangle of a page: laid out for the size the
 // rectangle would have on a screen of 96 dpi, as the dialog lays it out, and
 // painted three times as fine.
-extern "C" Q_DECL_EXPORT bool qf_RenderVerlauf(const VerlaufData &data, QPainter *painter, const QRectF &target)
+extern "C" QF_VERLAUF_EXPORT bool qf_RenderVerlauf(const VerlaufData &data, QPainter *painter, const QRectF &target)
 {
     if (!painter || !painter->device() || target.isEmpty() || painter->device()->logicalDpiX() <= 0)
         return false;

@@ -8,6 +8,7 @@
 
 #include "period/verlaufaxis.h"
 #include "period/verlaufdata.h"
+#include "period/verlaufexport.h"
 
 #include <QDialog>
 
@@ -25,9 +26,9 @@ class QWidget;
 
 // The summary under the picture, also the picture's accessible description:
 // what the picture shows, in words.
-QString VerlaufSummary(const VerlaufData &data);
+QF_VERLAUF_EXPORT QString VerlaufSummary(const VerlaufData &data);
 
-class frmVerlauf : public QDialog
+class QF_VERLAUF_EXPORT frmVerlauf : public QDialog
 {
     Q_OBJECT
 public:
@@ -86,3 +87,6 @@ private:
     QCategoryAxis *m_y = nullptr;
     QCategoryAxis *m_yBars = nullptr;
 };
+
+// The entry point the program looks up by name when the picture is first opened.
+extern "C" QF_VERLAUF_EXPORT QDialog *qf_MakeVerlauf(const VerlaufData &data, QWidget *owner);

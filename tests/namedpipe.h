@@ -8,6 +8,18 @@
 #include <QFile>
 #include <QString>
 
+#ifdef Q_OS_WIN
+// Windows has no named pipe in the file system: none is made, and the tests
+// that need one skip themselves there (QF_SKIP_ON_WINDOWS).
+class NamedPipe
+{
+public:
+    explicit NamedPipe(const QString &) {}
+    bool made() const { return false; }
+    bool opened() const { return false; }
+    bool openedForReading() { return false; }
+};
+#else
 #include <atomic>
 #include <thread>
 
@@ -67,3 +79,4 @@ private:
     std::atomic<bool> m_opened{false};
     std::thread m_writer;
 };
+#endif

@@ -1,7 +1,8 @@
 #pragma once
 
 // Test main for every test program: headless, German, and a settings store of
-// its own in a temporary folder, so no test ever touches the user's settings.
+// its own in a temporary folder (on Windows a registry key of its own), so no
+// test ever touches the user's settings.
 
 #include "app/application.h"
 #include "period/verlaufdata.h"
@@ -14,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace QfTest {
 
 inline QString &settingsFolder()
@@ -22,12 +27,19 @@ inline QString &settingsFolder()
     return path;
 }
 
+// The key under HKEY_CURRENT_USER that stands in for "Software" in this test
+// program's registry store (Windows), as settingsRoot names it.
+inline QString registryRoot()
+{
+    return QStringLiteral("Software\\QuotaFon Tests\\%1").arg(QCoreApplication::applicationPid());
+}
+
 // Where the test's stores live: the temporary folder, or on Windows a registry
 // key of the test's own, never the user's.
 inline QString settingsRoot()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("HKEY_CURRENT_USER\\Software\\QuotaFon Tests\\%1").arg(QCoreApplication::applicationPid());
+    return QStringLiteral("HKEY_CURRENT_USER\\") + registryRoot();
 #else
     return settingsFolder();
 #endif
@@ -60,7 +72,32 @@ inline void ClearSettingsStore()
     s.sync();
 }
 
+// Whether the program runs under Wine, whose test prefix gives Qt no font with
+// Arial's widths: the tests that measure captions skip themselves there.
+inline bool UnderWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 } // namespace QfTest
+
+// A test of something Windows does not have (named pipes, symbolic links, the
+// INI store's file) skips itself there, saying why.
+#ifdef Q_OS_WIN
+#define QF_SKIP_ON_WINDOWS(reason) QSKIP(reason)
+#else
+#define QF_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+
+#define QF_SKIP_UNDER_WINE(reason)                                                                \
+    do {                                                                                          \
+        if (QfTest::UnderWine())                                                                  \
+            QSKIP(reason);                                                                        \
+    } while (false)
 
 #define QF_TEST_MAIN(TestObject)                                                                  \
     int main(int argc, char *argv[])                                                              \

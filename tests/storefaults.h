@@ -10,6 +10,36 @@
 #include <QProcess>
 #include <QString>
 
+#ifdef Q_OS_WIN
+namespace QfTest {
+
+// The faults below are made with POSIX means (a file size limit, a tmpfs, the
+// INI store's lock file); Windows keeps the store in the registry, and the tests
+// that need them skip themselves there (QF_SKIP_ON_WINDOWS).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64) {}
+    bool active() const { return false; }
+};
+
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString &) {}
+    QString error() const { return QStringLiteral("no tmpfs on Windows"); }
+    bool fillLeaving(qint64) { return false; }
+};
+
+class ForeignLock
+{
+public:
+    ForeignLock(const QString &, bool) {}
+    bool made() const { return false; }
+};
+
+} // namespace QfTest
+#else
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -214,3 +244,4 @@ private:
 };
 
 } // namespace QfTest
+#endif

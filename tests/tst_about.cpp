@@ -102,6 +102,7 @@ void tst_about::cleanup()
 
 void tst_about::load()
 {
+    QF_SKIP_UNDER_WINE("looks for the dialog's fonts among the system's");
     frmAbout dlg(*m_main, m_main.get());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Info über quotafon total"));
     QCOMPARE(dlg.lblVersion->text(), QStringLiteral("Version 1.0.4"));
@@ -503,6 +504,7 @@ void tst_about::startSysInfo()
 
 void tst_about::findSysInfoProgram()
 {
+    QF_SKIP_ON_WINDOWS("looks for the Linux desktops' system-information programs on the PATH");
     QTemporaryDir a, b;
     const auto put = [](const QTemporaryDir &dir, const QString &name) {
         QFile f(dir.filePath(name));

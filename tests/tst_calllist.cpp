@@ -296,6 +296,7 @@ void tst_calllist::pathsThatAreNoFile_data()
 
 void tst_calllist::pathsThatAreNoFile()
 {
+    QF_SKIP_ON_WINDOWS("makes named pipes, symbolic links and devices");
     QFETCH(QString, name);
     QTemporaryDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
@@ -321,6 +322,7 @@ void tst_calllist::pathsThatAreNoFile()
 
 void tst_calllist::regularFileBehindALink()
 {
+    QF_SKIP_ON_WINDOWS("QFile::link makes a shortcut (.lnk) there, no symbolic link");
     QTemporaryDir dir;
     const QByteArray text = "h1\r\nh2\r\nh3\r\n\r\n";
     QFile f(dir.filePath(QStringLiteral("calls.TXT")));

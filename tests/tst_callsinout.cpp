@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -298,8 +299,11 @@ void tst_callsinout::badPath()
         path = dir->filePath("Ordner");
         QVERIFY(QDir().mkpath(path));
     } else if (kind == QLatin1String("pipe")) {
+        QF_SKIP_ON_WINDOWS("Windows has no named pipes in the file system");
+#ifndef Q_OS_WIN
         path = dir->filePath("pipe");
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     } else if (kind == QLatin1String("huge")) {
         path = writeFile(dir->filePath("GROSS.TXT"), kHeader + callLine(1, "01.10.04", 10));
         QFile huge(path);
@@ -534,12 +538,14 @@ void tst_callsinout::commandLinePaths_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("paths");
     const QString here = QDir::currentPath();
+    // An absolute path without a drive is on the current drive on Windows.
+    const auto abs = [](const QString &p) { return QFileInfo(p).absoluteFilePath(); };
     QTest::newRow("none") << QStringList{"quotafon-total"} << QStringList{};
     QTest::newRow("relative") << QStringList{"quotafon-total", "a.TXT"} << QStringList{here + "/a.TXT"};
     QTest::newRow("absolute with blanks and umlauts")
-        << QStringList{"quotafon-total", "/tmp/Gespräche Oktober.TXT"} << QStringList{"/tmp/Gespräche Oktober.TXT"};
+        << QStringList{"quotafon-total", "/tmp/Gespräche Oktober.TXT"} << QStringList{abs("/tmp/Gespräche Oktober.TXT")};
     QTest::newRow("several, in order, empty one left out")
-        << QStringList{"quotafon-total", "/b", "", "/a"} << QStringList{"/b", "/a"};
+        << QStringList{"quotafon-total", "/b", "", "/a"} << QStringList{abs("/b"), abs("/a")};
 }
 
 void tst_callsinout::commandLinePaths()

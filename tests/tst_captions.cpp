@@ -356,6 +356,7 @@ void tst_captions::init()
 
 void tst_captions::mainWindow()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     QVERIFY2(faults(&main).isEmpty(), qPrintable(faults(&main).join(QLatin1Char('\n'))));
@@ -379,6 +380,7 @@ void showWidestValues(frmDaten *daten)
 
 void tst_captions::periodWindow()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     QFETCH(bool, maximised);
     frmMain main;
     main.resize(1024, 768);
@@ -468,6 +470,7 @@ void tst_captions::cutCellsTellTheirText()
 
 void tst_captions::newPeriodDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmNeu *dlg = main.Neu();
@@ -478,6 +481,7 @@ void tst_captions::newPeriodDialog()
 
 void tst_captions::optionsDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmOptions *o = main.Options();
@@ -490,6 +494,7 @@ void tst_captions::optionsDialog()
 
 void tst_captions::addPrefixDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmAddIgnore dlg(*main.Options());
@@ -500,6 +505,7 @@ void tst_captions::addPrefixDialog()
 
 void tst_captions::aboutDialog()
 {
+    QF_SKIP_UNDER_WINE("measures captions in Arial's widths");
     frmMain main;
     main.show();
     frmAbout about(main, &main);

@@ -23,6 +23,7 @@ class tst_damagedstore : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QF_SKIP_ON_WINDOWS("damages the INI store's file; Windows keeps the store in the registry"); }
     void init() { QfTest::ClearSettingsStore(); }
     void startsWithDefaults_data();
     void startsWithDefaults();

@@ -731,6 +731,7 @@ void tst_importrun::badInput()
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission (root)");
     } else if (path == QLatin1String("?pipe")) {
+        QF_SKIP_ON_WINDOWS("Windows has no named pipes in the file system");
         path = dir->filePath("pipe.TXT");
         pipe = std::make_unique<NamedPipe>(path);
         QVERIFY(pipe->made());

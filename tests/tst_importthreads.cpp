@@ -254,6 +254,7 @@ private slots:
     void partsMeetInsideLines();
     void threadCountFollowsSize();
     void readingLeftUnfinished_stopsItsThreads();
+    void everyReadingsThreadsStartAndEnd();
 
 private:
     QString m_file;
@@ -525,6 +526,29 @@ void tst_importthreads::readingLeftUnfinished_stopsItsThreads()
     const CallRead read = reading.Finish();
     QVERIFY(!read.failed);
     QCOMPARE(read.rows, 20000);
+}
+
+// The threads of a reading wait until all of them are made, then read: each
+// of many readings, of many threads each, ends with every thread joined, the
+// one made last as well as the first (a wake-up lost between a thread's look
+// at the start signal and its wait would hold the reading for ever).
+void tst_importthreads::everyReadingsThreadsStartAndEnd()
+{
+    const QByteArray calls = callLine(1, "03023125117", "01.10.04", "1", "01:00,00", "12:00:00", "0,06") + "\r\n"
+                           + callLine(2, "0190123", "02.10.04", "0", "02:00,00", "12:00:00", "0,06") + "\r\n";
+    CallListSource source;
+    source.OpenBuffer(kHeader + calls);
+    CallReadSetup setup;
+    setup.rules = IgnoreOptions();
+    setup.grey = QBColor(7);
+    for (const int threads : {2, 3, 16}) {
+        SetCallReadThreadsForTesting(threads);
+        for (int round = 0; round < 300; ++round) {
+            const CallRead read = ReadCalls(source, kHeader.size(), setup);
+            QVERIFY(!read.failed);
+            QCOMPARE(read.rows, 2);
+        }
+    }
 }
 
 QF_TEST_MAIN(tst_importthreads)

@@ -136,6 +136,7 @@ void tst_options::showOptions(frmOptions *o)
 
 void tst_options::look()
 {
+    QF_SKIP_UNDER_WINE("sizes the option buttons in Arial's widths");
     // The places were made for Arial's measures at 8.25 points; a desktop
     // font that needs more room moves and widens them (tst_captions).
     if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
@@ -520,6 +521,7 @@ void tst_options::okSaves()
 
 void tst_options::okWhenStoreCannotBeWritten()
 {
+    QF_SKIP_ON_WINDOWS("makes a folder where the INI store's file goes");
     frmMain main;
     frmOptions *o = main.Options();
     showOptions(o);
@@ -546,6 +548,7 @@ void tst_options::okReportsAFailedSave_data()
 
 void tst_options::okReportsAFailedSave()
 {
+    QF_SKIP_ON_WINDOWS("fills the disk under the INI store and holds its lock file");
     QFETCH(QString, fault);
     const QString iniPath = QfTest::settingsFolder() + QStringLiteral("/QuotaFon/QuotaFon.ini");
     frmMain main;

@@ -20,8 +20,10 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#endif
 
 // The settings store and the load and save of the options state.
 class tst_settings : public QObject
@@ -192,11 +194,13 @@ void tst_settings::removeSetting()
     QVERIFY_THROWS_EXCEPTION(VbError, RemoveSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0")));
     QVERIFY_THROWS_EXCEPTION(VbError, RemoveSetting(AppName, QStringLiteral("Absent"), QStringLiteral("0")));
 
+#ifndef Q_OS_WIN // the INI store's hand-written section
     // A value that a person wrote under [General] goes as well.
     writeIni("[General]\nTarif=500\n");
     RemoveSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("120")),
              QStringLiteral("120"));
+#endif
 }
 
 void tst_settings::handWrittenValue_data()
@@ -240,6 +244,7 @@ void tst_settings::handWrittenValue_data()
 
 void tst_settings::handWrittenValue()
 {
+    QF_SKIP_ON_WINDOWS("writes the INI store's file by hand");
     QFETCH(QByteArray, ini);
     QFETCH(QString, section);
     QFETCH(QString, key);
@@ -250,6 +255,7 @@ void tst_settings::handWrittenValue()
 
 void tst_settings::storeLivesInOneIniFile()
 {
+    QF_SKIP_ON_WINDOWS("looks into the INI store's file; tst_registry looks into the registry");
     WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
     WriteSetting(AppName, QStringLiteral("Ignore"), QStringLiteral("0"), QStringLiteral("0,5"));
     const QByteArray ini = readIni();
@@ -329,6 +335,7 @@ void tst_settings::load_data()
 
 void tst_settings::load()
 {
+    QF_SKIP_ON_WINDOWS("writes the INI store's file by hand; tst_registry writes the registry's values");
     QFETCH(QByteArray, ini);
     QFETCH(int, quotafon);
     QFETCH(QString, tariff);
@@ -375,6 +382,7 @@ void tst_settings::loadPresetKeepsCustomText()
 
 void tst_settings::loadBeginIgnore()
 {
+    QF_SKIP_ON_WINDOWS("writes the INI store's file by hand");
     // "0" at start-up: the box was unchecked already, so its click step does not
     // run and only the list is disabled.
     writeIni("[Ignore]\nBeginIgnore=0\n");
@@ -478,6 +486,7 @@ void tst_settings::saveShrinksList()
 
 void tst_settings::saveFailsWhenStoreCannotBeWritten()
 {
+    QF_SKIP_ON_WINDOWS("puts a folder where the INI file goes; tst_registry makes the key read-only");
     frmMain main;
     // A folder where the file should be: no one, root included, can write it.
     QDir().mkpath(iniPath());
@@ -518,6 +527,7 @@ void tst_settings::saveOnAFullDisk_data()
 
 void tst_settings::saveOnAFullDisk()
 {
+    QF_SKIP_ON_WINDOWS("fills the INI store's file system");
     QFETCH(QString, fault);
     std::unique_ptr<QfTest::SmallFileSystem> disk;
     if (fault == QLatin1String("tmpfs")) {
@@ -573,6 +583,8 @@ void tst_settings::saveOnAFullDisk()
 
 void tst_settings::saveChangesTheFileOnce()
 {
+    QF_SKIP_ON_WINDOWS("watches the INI store's folder with inotify");
+#ifndef Q_OS_WIN
     frmMain main;
     frmOptions &o = *main.Options();
     o.lstIgnore->addItems(prefixes(100));
@@ -613,10 +625,12 @@ void tst_settings::saveChangesTheFileOnce()
     QCOMPARE(int(next.quotafon), 360);
     QCOMPARE(next.Options()->chkShorter->Value(), 0);
     QCOMPARE(listEntries(*next.Options()), prefixes(50, 7));
+#endif
 }
 
 void tst_settings::saveWhileLocked_data()
 {
+#ifndef Q_OS_WIN
     QTest::addColumn<int>("holder");
     QTest::addColumn<bool>("held");
     QTest::newRow("another instance is saving") << int(QfTest::LockHolder::LiveProcess) << true;
@@ -624,10 +638,13 @@ void tst_settings::saveWhileLocked_data()
     // A container where the program always runs as the first process: the lock
     // of a killed earlier run names this process.
     QTest::newRow("left by an earlier process of this number") << int(QfTest::LockHolder::ThisProcess) << false;
+#endif
 }
 
 void tst_settings::saveWhileLocked()
 {
+    QF_SKIP_ON_WINDOWS("holds the INI store's lock file");
+#ifndef Q_OS_WIN
     QFETCH(int, holder);
     QFETCH(bool, held);
     frmMain main;
@@ -652,6 +669,7 @@ void tst_settings::saveWhileLocked()
         QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".lock")));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")),
              held ? QStringLiteral("240") : QStringLiteral("360"));
+#endif
 }
 
 void tst_settings::programWrittenTextsReadBack()
@@ -707,6 +725,7 @@ void tst_settings::programWrittenTextsReadBack()
 
 void tst_settings::saveFailureSaysWhy_data()
 {
+#ifndef Q_OS_WIN
     // The message ends with the reason and the place, as a pattern.
     QTest::addColumn<QString>("fault");
     const QString folder = QfTest::settingsFolder() + QStringLiteral("/QuotaFon");
@@ -733,10 +752,13 @@ void tst_settings::saveFailureSaysWhy_data()
     QTest::newRow("store is a folder") << "store folder"
                                        << QStringLiteral("An der Stelle der Einstellungsdatei steht ein Ordner\\.\n\n")
                                               + ini;
+#endif
 }
 
 void tst_settings::saveFailureSaysWhy()
 {
+    QF_SKIP_ON_WINDOWS("makes the INI store's folder, disk and lock fail; tst_registry makes the key read-only");
+#ifndef Q_OS_WIN
     QFETCH(QString, fault);
     QFETCH(QString, pattern);
     QStringList messages;
@@ -790,18 +812,23 @@ void tst_settings::saveFailureSaysWhy()
     QVERIFY2(expected.match(messages[0]).hasMatch(), qPrintable(messages[0]));
     if (fault != QLatin1String("store folder"))
         QCOMPARE(readIni(), before);
+#endif
 }
 
 void tst_settings::saveKeepsPermissions_data()
 {
+#ifndef Q_OS_WIN
     QTest::addColumn<int>("mode");
     QTest::newRow("0600") << 0600;
     QTest::newRow("0640") << 0640;
     QTest::newRow("0664") << 0664;
+#endif
 }
 
 void tst_settings::saveKeepsPermissions()
 {
+    QF_SKIP_ON_WINDOWS("keeps the INI file's POSIX permission bits");
+#ifndef Q_OS_WIN
     QFETCH(int, mode);
     writeIni("[%General]\nTarif=240\n");
     const QByteArray name = QFile::encodeName(iniPath());
@@ -821,6 +848,7 @@ void tst_settings::saveKeepsPermissions()
         QCOMPARE(int(st.st_gid), 65534);
     }
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("360"));
+#endif
 }
 
 void tst_settings::saveRemovesLeftovers()

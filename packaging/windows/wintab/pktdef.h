@@ -1,0 +1,2 @@
+// Wine's packet layout header for the tablet interface (see wintab.h here).
+#include "/usr/include/wine/wine/windows/pktdef.h"
