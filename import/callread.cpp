@@ -3,6 +3,7 @@
 #include "vb/error.h"
 #include "vb/filename.h"
 #include "vb/text.h"
+#include "vb/threadfan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -403,13 +402,9 @@ struct CallReading::State
     std::vector<CallReadPart> parts;
     Progress progress;
     std::atomic<int> nextPart{0};
-    std::vector<std::thread> helpers;
     bool finished = false;
-
-    // Opened once every helper is started: making a thread changes the
-    // process's memory map, which holds up the page faults of threads already
-    // reading, and those in turn hold up the next thread's start.
-    std::atomic<bool> gate{false};
+    // Last, so that its threads end before anything they read goes.
+    std::unique_ptr<ThreadFan> helpers;
 
     State(const CallListSource &f, const CallReadSetup &s) : file(f), setup(s) {}
 
@@ -430,9 +425,8 @@ struct CallReading::State
 
     void join()
     {
-        for (std::thread &t : helpers)
-            t.join();
-        helpers.clear();
+        if (helpers)
+            helpers->Join();
     }
 };
 
@@ -463,17 +457,9 @@ CallReading::CallReading(const CallListSource &file, qint64 from, const CallRead
     // window, the end of the program) reach every core they ran on. A thread
     // the system refuses leaves its parts to the others; this thread joins in
     // at Finish.
+    // Started together: none begins reading before the last has started.
     State *state = d.get();
-    d->helpers.reserve(size_t(threads));
-    for (int i = 1; i < threads; ++i) {
-        try {
-            d->helpers.emplace_back([state] { state->gate.wait(false); state->run(); });
-        } catch (...) { // refused, or no memory for it
-            break;
-        }
-    }
-    d->gate = true;
-    d->gate.notify_all();
+    d->helpers = std::make_unique<ThreadFan>(threads, [state] { state->run(); }, true);
 }
 
 CallReading::~CallReading()
@@ -487,7 +473,7 @@ CallReading::~CallReading()
 
 bool CallReading::HelpersHaveWorkLeft() const
 {
-    return !d->helpers.empty() && d->nextPart.load(std::memory_order_relaxed) < d->partCount;
+    return d->helpers && d->helpers->HelperCount() > 0 && d->nextPart.load(std::memory_order_relaxed) < d->partCount;
 }
 
 CallRead CallReading::Finish()

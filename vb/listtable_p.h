@@ -7,6 +7,7 @@
 #include "vb/codepage.h"
 #include "vb/error.h"
 #include "vb/rowjudgement.h"
+#include "vb/threadfan.h"
 
 #include "listcolours_p.h"
 #include "listrows_p.h"
@@ -21,7 +22,6 @@
 #include <array>
 #include <atomic>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <cstring>
 #include <limits>
@@ -135,22 +135,17 @@ struct RowTable
         // Four threads give back as much as more do: beyond, they wait for each
         // other in the system.
         const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-        std::atomic<size_t> next{0};
-        const auto work = [&] {
-            for (size_t i = next++; i < ranges.size(); i = next++)
-                ::madvise(reinterpret_cast<void *>(ranges[i].first), ranges[i].second - ranges[i].first, MADV_DONTNEED);
+        const auto work = [&](int i) {
+            ::madvise(reinterpret_cast<void *>(ranges[size_t(i)].first), ranges[size_t(i)].second - ranges[size_t(i)].first,
+                      MADV_DONTNEED);
         };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back(work);
-            } catch (...) {
-                break;
-            }
+        try {
+            RunOnThreads(threads, int(ranges.size()), work);
+        } catch (const std::bad_alloc &) {
+            // No room for the threads: this one gives every range back.
+            for (int i = 0; i < int(ranges.size()); ++i)
+                work(i);
         }
-        work();
-        for (std::thread &t : helpers)
-            t.join();
 #endif
     }
 

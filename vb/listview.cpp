@@ -4,6 +4,7 @@
 #include "vb/error.h"
 #include "vb/memoryroom.h"
 #include "vb/rowjudgement.h"
+#include "vb/threadfan.h"
 #include "vb/twips.h"
 
 #include "listdelegate_p.h"
@@ -27,7 +28,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -864,29 +864,13 @@ void ListView::AddBatches(int index, ListBatch *const *batches, int count)
     if (apart) {
         // One thread a core at most, each taking the next batch in turn. Every
         // colour set is mapped already: nothing here takes memory.
-        std::atomic<size_t> next{0};
-        const auto take = [&] {
-            for (size_t i = next++; i < renumbers.size(); i = next++)
-                renumber(renumbers[i]);
-        };
-        const size_t threads = std::min(renumbers.size(), size_t(std::max(1, QThread::idealThreadCount())));
-        std::vector<std::thread> helpers;
+        const int threads = int(std::min(renumbers.size(), size_t(std::max(1, QThread::idealThreadCount()))));
         try {
-            helpers.reserve(threads);
+            RunOnThreads(threads, int(renumbers.size()), [&](int i) { renumber(renumbers[size_t(i)]); });
         } catch (...) {
-            giveKeysBack();
+            giveKeysBack(); // no room for the threads: nothing is renumbered yet
             throw;
         }
-        for (size_t i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back(take);
-            } catch (...) {
-                break; // a thread the system refuses leaves its batches to the others
-            }
-        }
-        take();
-        for (std::thread &t : helpers)
-            t.join();
     } else {
         // A batch of many colour sets maps the rest as it meets them: the
         // batch, not the list, is left half done when memory is short.
@@ -1105,34 +1089,7 @@ void ListView::ScanCells(int first, int last, int j, const QColor &c, int parts,
     };
     // A part that fails (short of memory for a cell's text) fails the walk,
     // once every thread has ended.
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
-    const auto scanOrKeep = [&](int part) {
-        try {
-            scan(part);
-        } catch (...) {
-            failures[size_t(part)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    std::vector<int> here;
-    helpers.reserve(size_t(parts));
-    here.reserve(size_t(parts));
-    here.push_back(0);
-    for (int part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(scanOrKeep, part);
-        } catch (...) {
-            here.push_back(part);
-        }
-    }
-    for (int part : here)
-        scanOrKeep(part);
-    for (std::thread &th : helpers)
-        th.join();
-    for (const std::exception_ptr &e : failures) {
-        if (e)
-            std::rethrow_exception(e);
-    }
+    RunOnThreads(parts, parts, scan);
 }
 
 ListModel *ListView::listModel() const

@@ -1,0 +1,80 @@
+#include "vb/threadfan.h"
+
+#include <algorithm>
+#include <utility>
+
+ThreadFan::ThreadFan(int threads, std::function<void()> work, bool startTogether)
+    : m_work(std::move(work))
+{
+    const int helpers = std::max(0, threads - 1);
+    if (helpers == 0)
+        return;
+    m_helpers.reserve(size_t(helpers));
+    m_failures.resize(size_t(helpers));
+    if (!startTogether)
+        m_gate = true;
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            m_helpers.emplace_back([this, i] {
+                m_gate.wait(false);
+                try {
+                    m_work();
+                } catch (...) {
+                    m_failures[size_t(i)] = std::current_exception();
+                }
+            });
+        } catch (...) { // refused, or no memory for it
+            break;
+        }
+    }
+    m_gate = true;
+    m_gate.notify_all();
+}
+
+ThreadFan::~ThreadFan()
+{
+    joinAll();
+}
+
+void ThreadFan::joinAll()
+{
+    for (std::thread &t : m_helpers) {
+        if (t.joinable())
+            t.join();
+    }
+}
+
+void ThreadFan::Join()
+{
+    joinAll();
+    for (std::exception_ptr &e : m_failures) {
+        if (e)
+            std::rethrow_exception(std::exchange(e, nullptr));
+    }
+}
+
+void RunOnThreads(int threads, int parts, const std::function<void(int part)> &f)
+{
+    if (parts <= 0)
+        return;
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    std::atomic<int> next{0};
+    const auto take = [&] {
+        for (int i = next++; i < parts; i = next++) {
+            try {
+                f(i);
+            } catch (...) {
+                failures[size_t(i)] = std::current_exception();
+            }
+        }
+    };
+    {
+        ThreadFan fan(std::min(threads, parts), take);
+        take();
+        fan.Join();
+    }
+    for (const std::exception_ptr &e : failures) {
+        if (e)
+            std::rethrow_exception(e);
+    }
+}
