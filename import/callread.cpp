@@ -283,7 +283,7 @@ struct Progress
 std::unique_ptr<ListBatch> newBatch(const CallReadSetup &setup, qint64 bytes)
 {
     auto batch = std::make_unique<ListBatch>();
-    batch->SetJudgement(setup.judgement);
+    batch->SetRowContext(setup.judgement);
     batch->ReserveCells(qsizetype(bytes) + 256);
     batch->ReserveRows(int(std::min<qint64>(bytes / 100 + 16, 1 << 24)));
     return batch;

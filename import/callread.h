@@ -7,9 +7,9 @@
 // change neither the program's memory nor a row already read.
 
 #include "import/calllist.h"
+#include "import/rowjudgement.h"
 #include "vb/error.h"
 #include "vb/listview.h"
-#include "vb/rowjudgement.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "import/calllist.h"
+#include "import/rowjudgement.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
 #include "vb/text.h"

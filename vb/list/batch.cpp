@@ -3,7 +3,6 @@
 #include "vb/codepage.h"
 #include "vb/error.h"
 #include "batchdata_p.h"
-#include "vb/rowjudgement.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,14 +14,14 @@ ListBatch::ListBatch(const QByteArray &buffer)
     : d(std::make_unique<BatchData>())
 {
     d->t.buffers.push_back(buffer);
-    d->t.judgements.emplace_back();
+    d->t.contexts.emplace_back();
 }
 
 ListBatch::ListBatch()
     : d(std::make_unique<BatchData>())
 {
     d->t.buffers.emplace_back();
-    d->t.judgements.emplace_back();
+    d->t.contexts.emplace_back();
     d->ownsCells = true;
     d->t.rows.setLargePages(false);
 }
@@ -63,7 +62,7 @@ void BatchData::closeCells()
     }
 }
 
-int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules, const QColor *rowColour,
+int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 tag, const QColor *rowColour,
                           QByteArrayView within)
 {
     RowTable &t = d->t;
@@ -116,7 +115,7 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
                     at = quint8(at + size);
                 }
             }
-            t.rows.push_back(r, rules);
+            t.rows.push_back(r, tag);
             d->cellsUsed = base + total;
             d->addedKey(keyNumber);
             return t.rows.size();
@@ -139,8 +138,8 @@ int ListBatch::AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], qu
     const int row = AddRow(keyNumber, copied);
     if (rowColour)
         SetRowForeColor(row, *rowColour);
-    if (rules)
-        SetRowRules(row, rules);
+    if (tag)
+        SetRowTag(row, tag);
     return row;
 }
 
@@ -302,14 +301,14 @@ int ListBatch::Count() const
     return d->t.rows.size();
 }
 
-void ListBatch::SetRowRules(int row, quint8 mask)
+void ListBatch::SetRowTag(int row, quint8 tag)
 {
     if (row < 1 || row > d->t.rows.size())
         outOfBounds();
-    d->t.rows.setTag(row - 1, mask);
+    d->t.rows.setTag(row - 1, tag);
 }
 
-void ListBatch::SetJudgement(std::shared_ptr<const RowJudgement> j)
+void ListBatch::SetRowContext(std::shared_ptr<const ListRowContext> context)
 {
-    d->t.judgements[0] = std::move(j);
+    d->t.contexts[0] = std::move(context);
 }

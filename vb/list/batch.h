@@ -9,8 +9,15 @@
 
 #include <memory>
 
-struct RowJudgement;
 class ListView;
+
+// What the maker of a batch keeps with its rows, which the list holds for them
+// without looking into it: the maker's own type, derived from this one.
+class ListRowContext
+{
+public:
+    virtual ~ListRowContext() = default;
+};
 
 namespace listdetail {
 struct BatchData;
@@ -44,13 +51,13 @@ public:
     // view lies outside the buffer.
     int AddRow(qint64 keyNumber, const QByteArrayView (&cells)[7]);
     // AddRow for a batch of its own buffer: the cells are copied into it back to
-    // back, wherever they lie; the row takes its rules and, unless null, the
-    // colour of all its cells at once (SetRowRules, SetRowForeColor).
+    // back, wherever they lie; the row takes its tag and, unless null, the
+    // colour of all its cells at once (SetRowTag, SetRowForeColor).
     // ReserveCells makes room for that many bytes of cells at once; memory is
     // taken only as the cells are written. `within`, when given, is memory
     // that may be read (the line the cells were cut from): when it holds every
     // cell, each is copied in one wide step.
-    int AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 rules = 0,
+    int AddRowCopy(qint64 keyNumber, const QByteArrayView (&cells)[7], quint8 tag = 0,
                    const QColor *rowColour = nullptr, QByteArrayView within = {});
     void ReserveCells(qsizetype bytes);
     // Room for that many more rows, taken at once on the calling thread.
@@ -61,12 +68,13 @@ public:
     void SetRowForeColor(int row, const QColor &c);
     int Count() const;
 
-    // Why the import greyed the row: a bit mask of the ignore rules that matched,
-    // one byte a row, kept with the row. The colour alone decides the totals.
-    void SetRowRules(int row, quint8 mask);
-    // What the rows of this batch were judged against; batches of one import
-    // share it, and each row keeps it for as long as its texts are the batch's.
-    void SetJudgement(std::shared_ptr<const RowJudgement> j);
+    // A byte of the maker's own for the row (0 unless set), kept with the row
+    // and meaning nothing to the list.
+    void SetRowTag(int row, quint8 tag);
+    // The context of this batch's rows; batches that share their buffer and
+    // context share one entry of the list, and each row keeps it for as long
+    // as its texts are the batch's.
+    void SetRowContext(std::shared_ptr<const ListRowContext> context);
 
 private:
     friend class ListView;

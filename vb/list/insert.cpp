@@ -48,7 +48,7 @@ BatchInsertion::BatchInsertion(ListModel &model, ListBatch *const *batches, int 
 
 void BatchInsertion::joinBuffers()
 {
-    // Rows point at their buffer and judgement together: batches of one import
+    // Rows point at their buffer and context together: batches of one import
     // share both and so one entry.
     RowTable &to = m_to;
     m_joins.reserve(size_t(m_count));
@@ -61,16 +61,16 @@ void BatchInsertion::joinBuffers()
         if (data->ownsCells)
             from.buffers[0].squeeze(); // the room reserved and not written goes
         const QByteArray &buffer = from.buffers[0];
-        const std::shared_ptr<const RowJudgement> &judgement = from.judgements[0];
+        const std::shared_ptr<const ListRowContext> &context = from.contexts[0];
         size_t bufferId = 0;
         while (bufferId < to.buffers.size()
-               && (to.buffers[bufferId].constData() != buffer.constData() || to.judgements[bufferId] != judgement))
+               && (to.buffers[bufferId].constData() != buffer.constData() || to.contexts[bufferId] != context))
             ++bufferId;
         if (bufferId == to.buffers.size()) {
             // Another batch of this call may have the same buffer already.
             for (const Join &j : m_joins) {
                 if (j.bufferId >= to.buffers.size() && j.from->buffers[0].constData() == buffer.constData()
-                    && j.from->judgements[0] == judgement) {
+                    && j.from->contexts[0] == context) {
                     bufferId = j.bufferId;
                     break;
                 }
@@ -97,7 +97,7 @@ void BatchInsertion::makeRoom(int pos)
         chunksToCome += j.from->rows.chunkCount();
     }
     reserveMore(to.buffers, m_newBuffers);
-    reserveMore(to.judgements, m_newBuffers);
+    reserveMore(to.contexts, m_newBuffers);
     reserveMore(to.owned, ownedToCome);
     to.rows.prepareSplice(pos, chunksToCome);
 
@@ -276,7 +276,7 @@ void BatchInsertion::moveTexts()
         RowTable &from = *j.from;
         if (j.bufferId == to.buffers.size()) {
             to.buffers.push_back(from.buffers[0]);
-            to.judgements.push_back(from.judgements[0]);
+            to.contexts.push_back(from.contexts[0]);
         }
         for (CellTexts &texts : from.owned)
             to.owned.push_back(std::move(texts));

@@ -5,7 +5,7 @@
 #include "vb/codepage.h"
 #include "colours_p.h"
 #include "rows_p.h"
-#include "vb/rowjudgement.h"
+#include "vb/list/batch.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,8 +32,8 @@ struct RowTable
 {
     RowStore rows;
     std::vector<QByteArray> buffers;
-    // Beside each buffer: what its rows were judged against (null when nothing).
-    std::vector<std::shared_ptr<const RowJudgement>> judgements;
+    // Beside each buffer: its rows' context (null when none).
+    std::vector<std::shared_ptr<const ListRowContext>> contexts;
     std::vector<CellTexts> owned;
     QStringList textKeys;
     ColourTable colours;

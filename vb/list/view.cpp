@@ -6,7 +6,6 @@
 #include "insert_p.h"
 #include "model_p.h"
 #include "vb/memoryroom.h"
-#include "vb/rowjudgement.h"
 #include "vb/threadfan.h"
 #include "vb/twips.h"
 
@@ -233,16 +232,16 @@ bool ListView::IsForeColor(int index, int j, const QColor &c) const
     return m_model->t.colours.colour(r.colours, j) == c;
 }
 
-quint8 ListView::RowRules(int index) const
+quint8 ListView::RowTag(int index) const
 {
     m_model->row(index);
     return m_model->t.rows.tag(index - 1);
 }
 
-const RowJudgement *ListView::RowJudgementOf(int index) const
+const ListRowContext *ListView::RowContext(int index) const
 {
     const Row &r = m_model->row(index);
-    return r.buffer == kOwned ? nullptr : m_model->t.judgements[r.buffer].get();
+    return r.buffer == kOwned ? nullptr : m_model->t.contexts[r.buffer].get();
 }
 
 void ListView::SetRowDescriber(RowDescriber describe)

@@ -16,7 +16,6 @@
 #include <functional>
 
 class MemoryRoom;
-struct RowJudgement;
 
 namespace listdetail {
 class BatchInsertion;
@@ -100,11 +99,11 @@ public:
     void ScanCells(int first, int last, int j, const QColor &c, int parts,
                    const std::function<void(int part, bool isColour, QByteArrayView cell)> &f) const;
 
-    // The mask a batch row was given (0 for rows never judged or counted), and
-    // what it was judged against: null for a row added here, or whose texts
-    // were set here afterwards, since its texts are no longer those judged.
-    quint8 RowRules(int index) const;
-    const RowJudgement *RowJudgementOf(int index) const;
+    // The tag a batch row was given (0 for rows never tagged), and its batch's
+    // context: null for a row added here, or whose texts were set here
+    // afterwards, since its texts are no longer its batch's.
+    quint8 RowTag(int index) const;
+    const ListRowContext *RowContext(int index) const;
     // The text of every cell's tooltip and accessible description for a row
     // (1-based index); an empty text gives none.
     using RowDescriber = std::function<QString(int index)>;
