@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+std::atomic<int> g_helperLimit{-1};
+} // namespace
+
+void ThreadFan::SetHelperLimitForTesting(int helpers)
+{
+    g_helperLimit = helpers;
+}
+
 ThreadFan::ThreadFan(int threads, std::function<void()> work, bool startTogether)
     : m_work(std::move(work))
 {
@@ -13,7 +22,10 @@ ThreadFan::ThreadFan(int threads, std::function<void()> work, bool startTogether
     m_failures.resize(size_t(helpers));
     if (!startTogether)
         m_gate = true;
+    const int limit = g_helperLimit.load();
     for (int i = 0; i < helpers; ++i) {
+        if (limit >= 0 && i >= limit)
+            break;
         try {
             m_helpers.emplace_back([this, i] {
                 m_gate.wait(false);

@@ -27,6 +27,9 @@ public:
 
     // The helpers that started.
     int HelperCount() const { return int(m_helpers.size()); }
+    // Tests: helpers beyond this many are refused, as the system refuses
+    // them (-1: as many as the system gives).
+    static void SetHelperLimitForTesting(int helpers);
     // Waits for every helper, then rethrows what left the first of them that
     // failed, if any.
     void Join();
