@@ -1,8 +1,9 @@
 #include "vb/list/batch.h"
 
+#include "batchdata_p.h"
+
 #include "vb/codepage.h"
 #include "vb/error.h"
-#include "batchdata_p.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,8 +3,9 @@
 // The colours of a list's cells: each row carries the id of a set of cell
 // colours, each an index into a table of the colours in use.
 
-#include "vb/error.h"
 #include "rows_p.h"
+
+#include "vb/error.h"
 
 #include <QColor>
 #include <QHash>

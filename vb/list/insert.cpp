@@ -1,8 +1,9 @@
 #include "insert_p.h"
 
-#include "vb/list/batch.h"
 #include "batchdata_p.h"
 #include "model_p.h"
+
+#include "vb/list/batch.h"
 #include "vb/list/view.h"
 #include "vb/threadfan.h"
 
@@ -103,8 +104,7 @@ void BatchInsertion::makeRoom(int pos)
 
     // Each batch's few colour sets are mapped to the list's now, so that
     // renumbering its rows touches nothing shared: the batches of a large
-    // insertion do it on threads of their own (a few milliseconds a million
-    // rows otherwise).
+    // insertion do it on threads of their own.
     m_renumbers.reserve(m_joins.size());
     m_apart = m_joins.size() > 1 && m_rows >= 200000;
     size_t ownedBase = to.owned.size();

@@ -2,9 +2,10 @@
 
 // Rows, their texts and colours: what a list and a batch have in common.
 
-#include "vb/codepage.h"
 #include "colours_p.h"
 #include "rows_p.h"
+
+#include "vb/codepage.h"
 #include "vb/list/batch.h"
 
 #include <QByteArray>
@@ -62,9 +63,8 @@ struct RowTable
     void own(Row &r);
 
     // Gives the system back the pages of a large table that is about to go,
-    // on a few threads at once: freeing a hundred megabytes a page at a time
-    // takes a single thread about ten milliseconds, and closing the window or
-    // the program waits for it. Only memory the table alone holds is given
+    // on a few threads at once: one thread freeing a hundred megabytes a page
+    // at a time keeps closing the window or the program waiting. Only memory the table alone holds is given
     // back; the table must not be read afterwards, only destroyed.
     void releasePagesBeforeDestruction() const;
 };

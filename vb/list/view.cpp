@@ -1,24 +1,21 @@
 #include "vb/list/view.h"
 
-#include "vb/codepage.h"
-#include "vb/error.h"
 #include "delegate_p.h"
 #include "insert_p.h"
 #include "model_p.h"
-#include "vb/memoryroom.h"
+
+#include "vb/codepage.h"
+#include "vb/error.h"
 #include "vb/threadfan.h"
 #include "vb/twips.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 using namespace listdetail;
@@ -40,8 +37,7 @@ ListView::ListView(QWidget *parent)
     // The row header stays, hidden: the table view lays out, scrolls and reports
     // its rows to assistive technologies through it, and no public means of the
     // view does without it. It keeps 8 bytes a row, taken afresh when rows go
-    // in (about 8 ms for a million, see AddBatches), the one cost a row of the
-    // list has beyond its own.
+    // in (see AddBatches), the one cost a row of the list has beyond its own.
     QHeaderView *rows = verticalHeader();
     rows->hide();
     rows->setMinimumSectionSize(1);

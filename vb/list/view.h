@@ -71,8 +71,8 @@ public:
     void AddBatches(int index, ListBatch *const *batches, int count);
     // A list about to get about `rows` rows in one step at position index, at
     // least as many as it has: the view makes its hidden row header ready for
-    // them now, while the rows are still being made (a few milliseconds a
-    // million rows, which the step then saves). Until they come the view shows
+    // them now, while the rows are still being made, which the step then
+    // saves. Until they come the view shows
     // that many empty rows there; Count() and the list's rows stay as they
     // are, and anything else that adds rows first takes the announcement back.
     // Without the memory for them the announcement is not made.

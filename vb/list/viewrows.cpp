@@ -1,11 +1,12 @@
-#include "vb/list/view.h"
-
 // The view's side of rows coming in: one by one, announced, or the rows of
 // batches in one insertion, and where the view stood kept across a reset.
 
-#include "vb/error.h"
+#include "vb/list/view.h"
+
 #include "insert_p.h"
 #include "model_p.h"
+
+#include "vb/error.h"
 #include "vb/memoryroom.h"
 
 #include <QCoreApplication>
