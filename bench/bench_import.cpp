@@ -48,6 +48,7 @@
 #include "app/application.h"
 #include "app/frmMain.h"
 #include "import/calllist.h"
+#include "import/rowjudgement.h"
 #include "period/frmDaten.h"
 #include "vb/filedialog.h"
 #include "vb/listview.h"
@@ -517,7 +518,7 @@ void parts(frmMain &main, const QString &path, int calls)
             {
                 CallListFile file(path);
                 ListBatch batch(file.Buffer());
-                batch.SetJudgement(MakeRowJudgement(main.IgnorierenOptions()));
+                batch.SetRowContext(MakeRowJudgement(main.IgnorierenOptions()));
                 for (int h = 0; h < 3; ++h)
                     file.ReadLine();
                 qint64 sink = 0;
@@ -537,7 +538,7 @@ void parts(frmMain &main, const QString &path, int calls)
                     const quint8 rules = IgnoreCallLineRules(main.Zeile, main.Zeile, main.IgnorierenOptions());
                     if (upto >= Grey && rules) {
                         batch.SetRowForeColor(row, grey);
-                        batch.SetRowRules(row, rules);
+                        batch.SetRowTag(row, rules);
                     }
                 }
                 main.Zeile = QByteArray();

@@ -71,7 +71,7 @@ void fillBatch(ListBatch &batch, const QByteArray &buffer, int rows, qint64 firs
         if (i % 10 == 0) {
             for (int j = 0; j < 7; ++j)
                 batch.SetForeColor(row, j, grey);
-            batch.SetRowRules(row, 4); // as the import records why
+            batch.SetRowTag(row, 4); // as the import records why
         }
     }
 }

@@ -6,7 +6,6 @@
 // texts are decoded only for display.
 
 #include "vb/codepage.h"
-#include "vb/rowjudgement.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+struct RowJudgement;
 
 // --- The file -------------------------------------------------------------------
 // The whole file is read at opening, in one pass; lines are views into that

@@ -3,6 +3,7 @@
 #include "vb/error.h"
 #include "vb/filename.h"
 #include "vb/text.h"
+#include "vb/threadfan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -286,7 +285,7 @@ struct Progress
 std::unique_ptr<ListBatch> newBatch(const CallReadSetup &setup, qint64 bytes)
 {
     auto batch = std::make_unique<ListBatch>();
-    batch->SetJudgement(setup.judgement);
+    batch->SetRowContext(setup.judgement);
     batch->ReserveCells(qsizetype(bytes) + 256);
     batch->ReserveRows(int(std::min<qint64>(bytes / 100 + 16, 1 << 24)));
     return batch;
@@ -405,33 +404,9 @@ struct CallReading::State
     std::vector<CallReadPart> parts;
     Progress progress;
     std::atomic<int> nextPart{0};
-    std::vector<std::thread> helpers;
     bool finished = false;
-
-    // Opened once every helper is started: making a thread changes the
-    // process's memory map, which holds up the page faults of threads already
-    // reading, and those in turn hold up the next thread's start. A mutex and
-    // a condition rather than std::atomic::wait, which in the libstdc++ of
-    // mingw-w64 can miss a notification that comes between its look at the
-    // value and its wait, and then never wakes.
-    std::mutex gateMutex;
-    std::condition_variable gateOpened;
-    bool gate = false;
-
-    void waitAtGate()
-    {
-        std::unique_lock lock(gateMutex);
-        gateOpened.wait(lock, [this] { return gate; });
-    }
-
-    void openGate()
-    {
-        {
-            const std::lock_guard lock(gateMutex);
-            gate = true;
-        }
-        gateOpened.notify_all();
-    }
+    // Last, so that its threads end before anything they read goes.
+    std::unique_ptr<ThreadFan> helpers;
 
     State(const CallListSource &f, const CallReadSetup &s) : file(f), setup(s) {}
 
@@ -452,9 +427,8 @@ struct CallReading::State
 
     void join()
     {
-        for (std::thread &t : helpers)
-            t.join();
-        helpers.clear();
+        if (helpers)
+            helpers->Join();
     }
 };
 
@@ -485,19 +459,9 @@ CallReading::CallReading(const CallListSource &file, qint64 from, const CallRead
     // window, the end of the program) reach every core they ran on. A thread
     // the system refuses leaves its parts to the others; this thread joins in
     // at Finish.
+    // Started together: none begins reading before the last has started.
     State *state = d.get();
-    d->helpers.reserve(size_t(threads));
-    for (int i = 1; i < threads; ++i) {
-        try {
-            d->helpers.emplace_back([state] {
-                state->waitAtGate();
-                state->run();
-            });
-        } catch (...) { // refused, or no memory for it
-            break;
-        }
-    }
-    d->openGate();
+    d->helpers = std::make_unique<ThreadFan>(threads, [state] { state->run(); }, true);
 }
 
 CallReading::~CallReading()
@@ -511,7 +475,7 @@ CallReading::~CallReading()
 
 bool CallReading::HelpersHaveWorkLeft() const
 {
-    return !d->helpers.empty() && d->nextPart.load(std::memory_order_relaxed) < d->partCount;
+    return d->helpers && d->helpers->HelperCount() > 0 && d->nextPart.load(std::memory_order_relaxed) < d->partCount;
 }
 
 CallRead CallReading::Finish()

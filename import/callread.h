@@ -8,9 +8,9 @@
 
 #include "import/calllist.h"
 #include "import/minutetotals.h"
+#include "import/rowjudgement.h"
 #include "vb/error.h"
 #include "vb/listview.h"
-#include "vb/rowjudgement.h"
 
 #include <QByteArray>
 #include <QColor>

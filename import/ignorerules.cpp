@@ -1,4 +1,5 @@
 #include "import/calllist.h"
+#include "import/rowjudgement.h"
 #include "vb/flag.h"
 #include "vb/text.h"
 

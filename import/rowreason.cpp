@@ -1,11 +1,11 @@
 #include "import/rowreason.h"
 
 #include "import/calllist.h"
+#include "import/rowjudgement.h"
 #include "vb/codepage.h"
 #include "vb/error.h"
 #include "vb/flag.h"
 #include "vb/listview.h"
-#include "vb/rowjudgement.h"
 #include "vb/text.h"
 
 #include <QStringList>
@@ -76,12 +76,17 @@ QString IgnoredReason(quint8 rules, const RowJudgement &j, QByteArrayView phone)
     return lines.join(u'\n');
 }
 
+const RowJudgement *RowJudgementOf(const ListView &list, int index)
+{
+    return dynamic_cast<const RowJudgement *>(list.RowContext(index));
+}
+
 QString RowReason(const ListView &list, int index)
 {
-    const RowJudgement *j = list.RowJudgementOf(index);
+    const RowJudgement *j = RowJudgementOf(list, index);
     if (!j)
         return {};
-    if (const quint8 rules = list.RowRules(index))
+    if (const quint8 rules = list.RowTag(index))
         return IgnoredReason(rules, *j, list.SubItemView(index, 1));
     return CountedReason(list.SubItemView(index, 5));
 }

@@ -668,7 +668,7 @@ void tst_controls::listBatch_roomReserved()
     for (int i = 0; i < rows; ++i) {
         const int row = i + 1;
         if (list.SubItemView(row, 0) != QByteArray::number(i) || list.SubItemView(row, 6) != QByteArray::number(i * 7)
-            || list.SubItemView(row, 3) != QByteArrayView() || list.RowRules(row) != i % 3
+            || list.SubItemView(row, 3) != QByteArrayView() || list.RowTag(row) != i % 3
             || list.ForeColor(row) != (i % 3 ? colourOf(i) : QBColor(0)) || list.ForeColor(row, 6) != list.ForeColor(row))
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
     }

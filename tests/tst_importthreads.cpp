@@ -151,7 +151,7 @@ void readList(frmMain &main, Outcome &o)
             cells << list->SubItemBytes(i, j);
         o.rows << cells;
         o.grey << (list->ForeColor(i, 0) == grey);
-        o.rules << list->RowRules(i);
+        o.rules << list->RowTag(i);
     }
 }
 

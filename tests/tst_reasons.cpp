@@ -3,6 +3,7 @@
 
 #include "app/frmMain.h"
 #include "import/calllist.h"
+#include "import/rowjudgement.h"
 #include "import/rowreason.h"
 #include "period/frmDaten.h"
 #include "settings/frmOptions.h"
@@ -11,7 +12,6 @@
 #include "vb/filedialog.h"
 #include "vb/listview.h"
 #include "vb/msgbox.h"
-#include "vb/rowjudgement.h"
 #include "vb/text.h"
 
 #include <QAccessible>
@@ -335,8 +335,8 @@ void tst_reasons::countedRowGivesItsMinutes()
     ListView *list = main.Daten()->lvwGespr;
     QCOMPARE(list->Count(), 1);
     QCOMPARE(rowReason(list, 1), expected);
-    QCOMPARE(int(list->RowRules(1)), 0);
-    QVERIFY(list->RowJudgementOf(1));
+    QCOMPARE(int(list->RowTag(1)), 0);
+    QVERIFY(RowJudgementOf(*list, 1));
 }
 
 void tst_reasons::emptyPeriodSaysSo()
@@ -399,16 +399,16 @@ void tst_reasons::rowsNotImportedHaveNoReason()
     list->Add(1, QStringLiteral("hand"), QStringLiteral("99"));
     list->SetSubItem(1, 5, QStringLiteral("12:01,00"));
     QCOMPARE(list->Count(), 31);
-    QCOMPARE(int(list->RowRules(1)), 0);
-    QVERIFY(!list->RowJudgementOf(1));
+    QCOMPARE(int(list->RowTag(1)), 0);
+    QVERIFY(!RowJudgementOf(*list, 1));
     QVERIFY(!list->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
     QCOMPARE(accessibleDescription(list, 1, 5), QString());
 
     // A judged row whose text is set afterwards no longer holds what was judged.
-    QVERIFY(list->RowJudgementOf(2));
+    QVERIFY(RowJudgementOf(*list, 2));
     QVERIFY(!rowReason(list, 2).isEmpty());
     list->SetSubItem(2, 5, QStringLiteral("99:00,00"));
-    QVERIFY(!list->RowJudgementOf(2));
+    QVERIFY(!RowJudgementOf(*list, 2));
     QCOMPARE(rowReason(list, 2), QString());
 }
 
@@ -425,7 +425,7 @@ void tst_reasons::rulesByteFollowsItsRow()
             const QByteArrayView cells[7] = {cell, cell, cell, cell, cell, cell, cell};
             const int row = batch.AddRow(qint64(round) * n + i, cells);
             if (i % 7 == 0)
-                batch.SetRowRules(row, quint8(1 + round));
+                batch.SetRowTag(row, quint8(1 + round));
         }
         list.AddBatch(1, batch);
     }
@@ -444,11 +444,11 @@ void tst_reasons::rulesByteFollowsItsRow()
             const int i = int(k - qint64(round) * n);
             expected = i % 7 == 0 ? quint8(1 + round) : 0;
         }
-        bad += list.RowRules(index) != expected ? 1 : 0;
+        bad += list.RowTag(index) != expected ? 1 : 0;
     }
     QCOMPARE(bad, 0);
-    QVERIFY_THROWS_EXCEPTION(VbError, list.RowRules(0));
-    QVERIFY_THROWS_EXCEPTION(VbError, list.RowRules(list.Count() + 1));
+    QVERIFY_THROWS_EXCEPTION(VbError, list.RowTag(0));
+    QVERIFY_THROWS_EXCEPTION(VbError, list.RowTag(list.Count() + 1));
 }
 
 void tst_reasons::batchesOfOneImportShareTheirJudgement()
@@ -464,22 +464,22 @@ void tst_reasons::batchesOfOneImportShareTheirJudgement()
         const QByteArrayView cells[7] = {QByteArrayView(buffer).sliced(0, 2), {}, {}, {}, {}, {}, {}};
         batch.AddRow(key, cells);
         if (j)
-            batch.SetJudgement(std::move(j));
+            batch.SetRowContext(std::move(j));
         list.AddBatch(list.Count() + 1, batch);
     };
     add(1, a);
     add(2, a);
     add(3, b); // the same buffer, judged otherwise
     add(4, nullptr);
-    QCOMPARE(list.RowJudgementOf(1), a.get());
-    QCOMPARE(list.RowJudgementOf(2), a.get());
-    QCOMPARE(list.RowJudgementOf(3), b.get());
-    QCOMPARE(list.RowJudgementOf(4), nullptr);
+    QCOMPARE(RowJudgementOf(list, 1), a.get());
+    QCOMPARE(RowJudgementOf(list, 2), a.get());
+    QCOMPARE(RowJudgementOf(list, 3), b.get());
+    QCOMPARE(RowJudgementOf(list, 4), nullptr);
     // The list keeps them alive.
     const RowJudgement *kept = a.get();
     a.reset();
-    QCOMPARE(list.RowJudgementOf(1)->shorterDigits, qint16(3));
-    QCOMPARE(list.RowJudgementOf(2), kept);
+    QCOMPARE(RowJudgementOf(list, 1)->shorterDigits, qint16(3));
+    QCOMPARE(RowJudgementOf(list, 2), kept);
 }
 
 void tst_reasons::batchesFilledOnSeparateThreads()
@@ -494,9 +494,9 @@ void tst_reasons::batchesFilledOnSeparateThreads()
             const int row = batch->AddRow(i + 1, cells);
             batch->SetRowForeColor(row, QBColor(i % 2 ? 7 : 0));
             if (i % 2)
-                batch->SetRowRules(row, mask);
+                batch->SetRowTag(row, mask);
         }
-        batch->SetJudgement(judgement);
+        batch->SetRowContext(judgement);
     };
     std::thread t1(fill, &first, 0, quint8(IgnoreRuleNoUnits));
     std::thread t2(fill, &second, n / 2, quint8(IgnoreRuleOutside));
@@ -510,7 +510,7 @@ void tst_reasons::batchesFilledOnSeparateThreads()
     for (int index = 1; index <= n; ++index) {
         const int i = index - 1;
         const quint8 expected = i % 2 ? quint8(i < n / 2 ? IgnoreRuleNoUnits : IgnoreRuleOutside) : 0;
-        bad += list.RowRules(index) != expected || list.RowJudgementOf(index) != judgement.get()
+        bad += list.RowTag(index) != expected || RowJudgementOf(list, index) != judgement.get()
                        || list.IsForeColor(index, 0, QBColor(7)) != bool(i % 2)
                    ? 1
                    : 0;

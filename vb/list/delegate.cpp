@@ -1,4 +1,4 @@
-#include "listdelegate_p.h"
+#include "delegate_p.h"
 
 #include "vb/text.h"
 
@@ -69,6 +69,8 @@ int textRoom(const QStyleOptionViewItem &option, const QStyle *style)
 }
 
 } // namespace
+
+namespace listdetail {
 
 QColor ListCellDelegate::DrawnColour(const QColor &stored, const QPalette &palette, QPalette::ColorGroup group,
                                      bool selected)
@@ -172,3 +174,5 @@ void ListCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(pen);
     g_plainPaints.fetch_add(1, std::memory_order_relaxed);
 }
+
+} // namespace listdetail

@@ -1,9 +1,11 @@
 #pragma once
 
-// Part of the list's private implementation: how its cells are painted.
+// How the list's cells are painted.
 
 #include <QPalette>
 #include <QStyledItemDelegate>
+
+namespace listdetail {
 
 // Paints a plain cell (text in its colour, not selected, not current, not under
 // the mouse) of the Fusion style itself, with the same pixels the style gives
@@ -38,3 +40,5 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
+
+} // namespace listdetail

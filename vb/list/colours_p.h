@@ -1,13 +1,11 @@
 #pragma once
 
-// Part of the list's private row store, included by vb/listview.cpp alone: its
-// types keep internal linkage there, as they had in one file, so that the
-// compiler inlines the row loops as freely as before.
+// The colours of a list's cells: each row carries the id of a set of cell
+// colours, each an index into a table of the colours in use.
+
+#include "rows_p.h"
 
 #include "vb/error.h"
-#include "vb/text.h"
-
-#include "listrows_p.h"
 
 #include <QColor>
 #include <QHash>
@@ -15,7 +13,7 @@
 #include <array>
 #include <vector>
 
-namespace {
+namespace listdetail {
 
 using ColourSet = std::array<quint8, kCells>; // an index into the colour table per cell
 
@@ -24,12 +22,7 @@ using ColourSet = std::array<quint8, kCells>; // an index into the colour table 
 class ColourTable
 {
 public:
-    ColourTable()
-    {
-        m_colours.push_back(QBColor(0));
-        m_sets.push_back(ColourSet{});
-        m_setIds.insert(pack(ColourSet{}), 0);
-    }
+    ColourTable();
 
     const QColor &colour(quint16 set, int j) const { return m_colours[m_sets[set][size_t(j)]]; }
     const ColourSet &set(quint16 id) const { return m_sets[id]; }
@@ -54,19 +47,8 @@ public:
         return quint8(m_lastColour);
     }
 
-    quint16 setId(const ColourSet &s)
-    {
-        const quint64 key = pack(s);
-        const auto it = m_setIds.constFind(key);
-        if (it != m_setIds.constEnd())
-            return *it;
-        if (m_sets.size() > 0xFFFF)
-            throw VbError("too many colour combinations in one list");
-        m_sets.push_back(s);
-        const quint16 id = quint16(m_sets.size() - 1);
-        m_setIds.insert(key, id);
-        return id;
-    }
+    // The id of the set, a new one for a set not seen yet.
+    quint16 setId(const ColourSet &s);
 
     // The set that results from giving every cell of set `from` the colour c.
     quint16 withRowColour(quint16 from, const QColor &c)
@@ -123,5 +105,4 @@ private:
     Step m_rowStep;
 };
 
-
-} // namespace
+} // namespace listdetail
