@@ -1357,8 +1357,8 @@ void tst_controls::fileDialog_typedNameFindsFile()
 #ifdef Q_OS_WIN
     if (files.size() > 1 && files[0].compare(files[1], Qt::CaseInsensitive) == 0)
         QSKIP("Windows' file names have no case: both are one file");
-    if (files.contains(typed))
-        QSKIP("Windows' dialog adds the default extension to a name typed without one");
+    if (!typed.contains(QLatin1Char('.')) && files.contains(typed))
+        QSKIP("the dialog adds the default extension to a name typed without one, as Windows' own does");
 #endif
     QTemporaryDir dir;
     for (const QString &name : files) {
