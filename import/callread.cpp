@@ -15,7 +15,7 @@ namespace {
 std::atomic<int> g_forcedThreads{0};
 
 // How much of the file each thread reads at least, so that starting a thread
-// (tens of microseconds) stays small against its reading.
+// stays small against its reading.
 constexpr qint64 kBytesPerThread = qint64(2) << 20;
 // A thread looks this often whether a part before its own has ended the calls.
 constexpr int kStopCheck = 4096;
@@ -141,9 +141,9 @@ int CallReadThreads(qint64 bytes)
     const int forced = g_forcedThreads.load();
     if (forced > 0)
         return forced;
-    // One thread for every 2 MB of calls (about 18,000 lines, a few milliseconds
-    // of work), at most one for each core: below 4 MB the file is read on this
-    // thread alone, and a machine of two cores reads on two.
+    // One thread for every share of kBytesPerThread, at most one for each core:
+    // a file of less than two shares is read on this thread alone, and a
+    // machine of two cores reads on two.
     const qint64 byShare = std::max<qint64>(1, bytes / kBytesPerThread);
     return int(std::min<qint64>(byShare, std::max(1, QThread::idealThreadCount())));
 }
