@@ -205,15 +205,8 @@ bool CallLineCursor::Next(QByteArrayView &line)
 {
     qsizetype searched = m_begin;
     for (;;) {
-        const char *base = m_buffer.get();
-        const void *lf = std::memchr(base + searched, '\n', size_t(m_end - searched));
         qsizetype end, next;
-        if (lf) {
-            end = static_cast<const char *>(lf) - base;
-            next = end + 1;
-            if (end > m_begin && base[end - 1] == '\r')
-                --end;
-        } else {
+        if (!FindLineEnd(m_buffer.get(), m_begin, searched, m_end, end, next)) {
             const qsizetype before = m_begin;
             searched = m_end;
             if (fill()) {

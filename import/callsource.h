@@ -10,8 +10,26 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+
+// The end of a call list's line that starts at `begin` in the bytes
+// [base, base + size), searched for from `from` on: a line ends at LF or CR LF
+// (a CR elsewhere is text). Gives the line's end without its line end and
+// where the next line starts; false when no LF lies in [from, size).
+inline bool FindLineEnd(const char *base, qsizetype begin, qsizetype from, qsizetype size, qsizetype &end,
+                        qsizetype &next)
+{
+    const void *lf = std::memchr(base + from, '\n', size_t(size - from));
+    if (!lf)
+        return false;
+    end = static_cast<const char *>(lf) - base;
+    next = end + 1;
+    if (end > begin && base[end - 1] == '\r')
+        --end;
+    return true;
+}
 
 // --- The file, read by offset --------------------------------------------------------
 class CallListSource
