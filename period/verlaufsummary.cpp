@@ -21,19 +21,6 @@ QString outsideText(const DayMinutes &d)
 
 } // namespace
 
-QString BarsName(BinSize size)
-{
-    switch (size) {
-    case BinSize::Day:
-        break;
-    case BinSize::Week:
-        return QStringLiteral("Minuten pro Woche");
-    case BinSize::Month:
-        return QStringLiteral("Minuten pro Monat");
-    }
-    return QStringLiteral("Minuten pro Tag");
-}
-
 QString BinsWord(BinSize size)
 {
     switch (size) {
@@ -45,6 +32,11 @@ QString BinsWord(BinSize size)
         return QStringLiteral("Monat");
     }
     return QStringLiteral("Tag");
+}
+
+QString BarsName(BinSize size)
+{
+    return QStringLiteral("Minuten pro ") + BinsWord(size);
 }
 
 QString VerlaufSummary(const VerlaufData &d)

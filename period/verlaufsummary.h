@@ -13,7 +13,7 @@
 // what the picture shows, in words.
 QF_VERLAUF_EXPORT QString VerlaufSummary(const VerlaufData &data);
 
-// "Minuten pro Tag", "... pro Woche", "... pro Monat": the bars' name.
-QString BarsName(BinSize size);
 // "Tag", "Woche", "Monat": what one bar covers.
 QString BinsWord(BinSize size);
+// "Minuten pro Tag", "... pro Woche", "... pro Monat": the bars' name.
+QString BarsName(BinSize size);
