@@ -1,6 +1,6 @@
 #include "import/calllist.h"
 
-#include "import/callread.h"
+#include "import/callsource.h"
 
 #include "vb/error.h"
 #include "vb/text.h"
@@ -71,19 +71,13 @@ void CallListFile::Open(const QString &path)
     m_open = true;
 }
 
-// Old DOS and Windows exports close the text with a Ctrl-Z byte; sequential
-// input reads it as the end of the file.
-void CallListFile::dropEndOfFileMark()
-{
-    if (!m_data.isEmpty() && m_data.back() == '\x1A')
-        m_data.chop(1);
-}
-
 void CallListFile::OpenBuffer(const QByteArray &data)
 {
     Close();
-    m_data = data;
-    dropEndOfFileMark();
+    // As the import's reader takes a list in memory: a final Ctrl-Z is not part of it.
+    CallListSource source;
+    source.OpenBuffer(data);
+    m_data = data.left(qsizetype(source.Size()));
     m_open = true;
 }
 
@@ -103,16 +97,10 @@ QByteArrayView CallListFile::ReadLine()
         fail("input past end of file");
     const char *base = m_data.constData();
     const qsizetype begin = m_pos;
-    const void *lf = std::memchr(base + begin, '\n', size_t(size - begin));
-    qsizetype end = size;
-    if (lf) {
-        end = static_cast<const char *>(lf) - base;
-        m_pos = end + 1;
-        if (end > begin && base[end - 1] == '\r')
-            --end;
-    } else {
-        m_pos = size;
-    }
+    qsizetype end, next;
+    if (!FindLineEnd(base, begin, begin, size, end, next))
+        end = next = size; // the last line, without a line end
+    m_pos = next;
     return QByteArrayView(base + begin, end - begin);
 }
 

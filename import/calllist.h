@@ -52,8 +52,6 @@ public:
     const QByteArray &Buffer() const { return m_data; }
 
 private:
-    void dropEndOfFileMark();
-
     QByteArray m_data;
     qsizetype m_pos = 0;
     bool m_open = false;

@@ -173,29 +173,36 @@ QString DatenExtras::suggestedPath(const QString &extension) const
            + DateToText(m_main.Bis) + QLatin1Char('.') + extension;
 }
 
+QString DatenExtras::askSavePath(const QString &title, const QString &filter, const QString &extension)
+{
+    CommonDialog dlg;
+    dlg.DialogTitle = title;
+    dlg.Filter = filter;
+    dlg.DefaultExt = extension;
+    dlg.FileName = suggestedPath(extension);
+    dlg.ShowSave(&m_main);
+    return dlg.FileName;
+}
+
 void DatenExtras::mnuSpeichern_Click()
 {
     ListView *list = m_daten.lvwGespr;
     if (list->Count() == 0)
         return;
-    CommonDialog dlg;
-    dlg.DialogTitle = QStringLiteral("Speichern unter");
-    dlg.Filter = QStringLiteral("CSV-Datei (*.csv)|*.csv");
-    dlg.DefaultExt = QStringLiteral("csv");
-    dlg.FileName = suggestedPath(QStringLiteral("csv"));
-    dlg.ShowSave(&m_main);
-    if (dlg.FileName.isEmpty())
+    const QString title = QStringLiteral("Speichern unter");
+    const QString path = askSavePath(title, QStringLiteral("CSV-Datei (*.csv)|*.csv"), QStringLiteral("csv"));
+    if (path.isEmpty())
         return;
     QList<int> rows;
     rows.reserve(list->Count());
     for (int i = 1; i <= list->Count(); ++i)
         rows << i;
     const QByteArray csv = TableAsCsv(RowsAsTable(*list, rows));
-    QSaveFile file(dlg.FileName);
+    QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit()
-                         && QFileInfo(dlg.FileName).size() == csv.size();
+                         && QFileInfo(path).size() == csv.size();
     if (!written)
-        notWritten(dlg.FileName, dlg.DialogTitle);
+        notWritten(path, title);
 }
 
 void DatenExtras::notWritten(const QString &path, const QString &title)
@@ -285,16 +292,12 @@ void DatenExtras::mnuBerichtDrucken_Click()
 
 void DatenExtras::mnuBerichtPdf_Click()
 {
-    CommonDialog dlg;
-    dlg.DialogTitle = QStringLiteral("Bericht als PDF speichern");
-    dlg.Filter = QStringLiteral("PDF-Datei (*.pdf)|*.pdf");
-    dlg.DefaultExt = QStringLiteral("pdf");
-    dlg.FileName = suggestedPath(QStringLiteral("pdf"));
-    dlg.ShowSave(&m_main);
-    if (dlg.FileName.isEmpty())
+    const QString title = QStringLiteral("Bericht als PDF speichern");
+    const QString path = askSavePath(title, QStringLiteral("PDF-Datei (*.pdf)|*.pdf"), QStringLiteral("pdf"));
+    if (path.isEmpty())
         return;
     const ReportData report = Report();
-    QSaveFile file(dlg.FileName);
+    QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
         QPdfWriter pdf(&file);
@@ -306,10 +309,10 @@ void DatenExtras::mnuBerichtPdf_Click()
     // A full disk may still let the commit succeed: the file must be there whole.
     if (written) {
         const qint64 size = file.size();
-        written = file.commit() && QFileInfo(dlg.FileName).size() == size;
+        written = file.commit() && QFileInfo(path).size() == size;
     }
     if (!written)
-        notWritten(dlg.FileName, dlg.DialogTitle);
+        notWritten(path, title);
 }
 
 void DatenExtras::mnuVerlauf_Click()

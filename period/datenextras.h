@@ -71,6 +71,9 @@ private:
     void applyProjection();
     void copyRows(const QList<int> &rows);
     QString suggestedPath(const QString &extension) const;
+    // The file named in the save dialog, suggested in the documents folder
+    // under the period's dates; empty when the user cancels.
+    QString askSavePath(const QString &title, const QString &filter, const QString &extension);
     void notWritten(const QString &path, const QString &title);
 
     frmDaten &m_daten;

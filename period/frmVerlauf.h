@@ -9,6 +9,7 @@
 #include "period/verlaufaxis.h"
 #include "period/verlaufdata.h"
 #include "period/verlaufexport.h"
+#include "period/verlaufsummary.h"
 
 #include <QDialog>
 
@@ -23,10 +24,6 @@ class QLineSeries;
 class QPushButton;
 class QScatterSeries;
 class QWidget;
-
-// The summary under the picture, also the picture's accessible description:
-// what the picture shows, in words.
-QF_VERLAUF_EXPORT QString VerlaufSummary(const VerlaufData &data);
 
 class QF_VERLAUF_EXPORT frmVerlauf : public QDialog
 {

@@ -18,6 +18,22 @@ QString guarded(QString cell)
     return cell;
 }
 
+// The table's cells, each written by `cell`, joined by `separator` and every
+// line closed by `lineEnd`.
+QString joined(const QList<QStringList> &table, QChar separator, QString (*cell)(const QString &), QStringView lineEnd)
+{
+    QString out;
+    for (const QStringList &line : table) {
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            if (c > 0)
+                out += separator;
+            out += cell(line[c]);
+        }
+        out += lineEnd;
+    }
+    return out;
+}
+
 } // namespace
 
 QString TsvCell(const QString &text)
@@ -68,16 +84,7 @@ QList<QStringList> RowsAsTable(const ListView &list, const QList<int> &rows)
 
 QString TableAsTsv(const QList<QStringList> &table)
 {
-    QString out;
-    for (const QStringList &line : table) {
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            if (c > 0)
-                out += QLatin1Char('\t');
-            out += TsvCell(line[c]);
-        }
-        out += QLatin1Char('\n');
-    }
-    return out;
+    return joined(table, QLatin1Char('\t'), TsvCell, u"\n");
 }
 
 QString RowsAsTsv(const ListView &list, const QList<int> &rows)
@@ -87,16 +94,7 @@ QString RowsAsTsv(const ListView &list, const QList<int> &rows)
 
 QByteArray TableAsCsv(const QList<QStringList> &table)
 {
-    QString out;
-    for (const QStringList &line : table) {
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            if (c > 0)
-                out += QLatin1Char(';');
-            out += CsvCell(line[c]);
-        }
-        out += QStringLiteral("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + joined(table, QLatin1Char(';'), CsvCell, u"\r\n").toUtf8();
 }
 
 QString TableAsHtml(const QList<QStringList> &table)

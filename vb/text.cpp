@@ -66,9 +66,9 @@ bool plainInt(QByteArrayView s, int &out)
 }
 
 // The current year for the two-digit year window. Asking the clock for the
-// local date costs microseconds (it re-reads the time zone), which a million
-// call lines would feel; the year is kept with the second it was read in and
-// read again each new second, so a clock or zone set anew shows within one.
+// local date re-reads the time zone, which a long call list would feel at
+// every line; the year is kept with the second it was read in and read again
+// each new second, so a clock or zone set anew shows within one.
 // The import reads dates on several threads at once: the second and the year
 // are one atomic word, so a thread sees a whole pair or reads the clock itself.
 int currentYear()
