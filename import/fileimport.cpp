@@ -6,6 +6,7 @@
 #include "vb/filename.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QCoreApplication>
 
 
@@ -16,9 +17,15 @@ QStringList CommandLinePaths(const QStringList &arguments)
         const QString &a = arguments[i];
         if (a.isEmpty())
             continue;
+#ifdef Q_OS_WIN
+        // Qt's absolute path: one from the root gets the current drive, one
+        // relative to a drive ("D:b") that drive's current folder.
+        paths << QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+#else
         // By the text alone: Qt's own absolute path goes through the system's
         // bytes and back, which loses a name's bytes that are no UTF-8.
         paths << QDir::cleanPath(QDir::isAbsolutePath(a) ? a : QDir::currentPath() + QLatin1Char('/') + a);
+#endif
     }
     return paths;
 }

@@ -57,6 +57,13 @@ inline bool UnderWine()
 #define QF_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
 #endif
 
+// Two paths that name the same file: Windows' file names have no case.
+#ifdef Q_OS_WIN
+#define QF_COMPARE_PATH(actual, expected) QCOMPARE((actual).toLower(), (expected).toLower())
+#else
+#define QF_COMPARE_PATH(actual, expected) QCOMPARE(actual, expected)
+#endif
+
 #define QF_SKIP_UNDER_WINE(reason)                                                                \
     do {                                                                                          \
         if (QfTest::UnderWine())                                                                  \

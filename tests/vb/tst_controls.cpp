@@ -1354,6 +1354,12 @@ void tst_controls::fileDialog_typedNameFindsFile()
     QFETCH(QStringList, files);
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
+#ifdef Q_OS_WIN
+    if (files.size() > 1 && files[0].compare(files[1], Qt::CaseInsensitive) == 0)
+        QSKIP("Windows' file names have no case: both are one file");
+    if (!typed.contains(QLatin1Char('.')) && files.contains(typed))
+        QSKIP("the dialog adds the default extension to a name typed without one, as Windows' own does");
+#endif
     QTemporaryDir dir;
     for (const QString &name : files) {
         QFile f(dir.filePath(name));
@@ -1381,12 +1387,12 @@ void tst_controls::fileDialog_typedNameFindsFile()
     });
     dlg.ShowOpen();
     QVERIFY(shown);
-    QCOMPARE(dlg.FileName, dir.filePath(chosen));
+    QF_COMPARE_PATH(dlg.FileName, dir.filePath(chosen));
 
     CommonDialog::SetResponder([&](const CommonDialog &) { return dir.filePath(typed); });
     dlg.ShowOpen();
     CommonDialog::SetResponder({});
-    QCOMPARE(dlg.FileName, dir.filePath(chosen));
+    QF_COMPARE_PATH(dlg.FileName, dir.filePath(chosen));
     QCOMPARE(dlg.TypedFile(dir.filePath(QStringLiteral("missing"))), dir.filePath(QStringLiteral("missing.txt")));
 }
 

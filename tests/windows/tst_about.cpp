@@ -188,6 +188,7 @@ void tst_about::controls()
     QFETCH(QString, name);
     QFETCH(QRect, rect);
     QFETCH(QColor, back);
+    QF_SKIP_UNDER_WINE("places the texts for Arial's widths");
     frmAbout dlg(*m_main, m_main.get());
     auto *w = dlg.findChild<QWidget *>(name);
     QVERIFY(w);
@@ -205,6 +206,7 @@ void tst_about::controls()
 // controls in front of later ones, Shape1 behind all texts.
 void tst_about::stacking()
 {
+    QF_SKIP_UNDER_WINE("finds the texts at their places for Arial's widths");
     frmAbout dlg(*m_main, m_main.get());
     dlg.show();
     const auto at = [&](int x, int y) { return dlg.childAt(x, y); };

@@ -139,13 +139,18 @@ void settle()
 // The three ways a file comes to the import.
 enum class Way { Dialog, CommandLine, Drop };
 
-// The path as the program's own arguments give it: the system's bytes.
+// The path as the program's own arguments give it: the system's bytes, on
+// Windows the command line's UTF-16 text.
 void commandLineImport(frmMain &main, const QString &path)
 {
+#ifdef Q_OS_WIN
+    main.ImportFiles(CommandLinePaths(QStringList{QStringLiteral("quotafon-total"), path}));
+#else
     QByteArray program = "quotafon-total";
     QByteArray name = NativeNameOfPath(path);
     char *argv[] = {program.data(), name.data(), nullptr};
     main.ImportFiles(CommandLinePaths(2, argv));
+#endif
 }
 
 void importBy(Way way, frmMain &main, Person &p, const QString &path)
@@ -528,7 +533,7 @@ void tst_callsinout::typedNameWithoutExtension()
     frmMain main;
     dialogQuickImport(main, *person, dir->filePath("november"));
     QCOMPARE(person->boxes.size(), 0);
-    QCOMPARE(main.comdlgImportTxt.FileName, dir->filePath("NOVEMBER.TXT"));
+    QF_COMPARE_PATH(main.comdlgImportTxt.FileName, dir->filePath("NOVEMBER.TXT"));
     QCOMPARE(main.Daten()->lvwGespr->Count(), 1);
     QCOMPARE(main.ZeitSumme, qint16(10));
 }

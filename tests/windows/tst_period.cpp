@@ -416,6 +416,7 @@ void tst_period::accessibility()
 
 void tst_period::maximisedInWorkspace()
 {
+    QF_SKIP_UNDER_WINE("places the captions and values for Arial's widths");
     frmMain main;
     main.resize(1000, 800);
     main.show();
@@ -454,6 +455,7 @@ void tst_period::maximisedLooksAsRestored()
 
 void tst_period::restoredSizeAndMinimum()
 {
+    QF_SKIP_UNDER_WINE("places the captions and values for Arial's widths");
     frmMain main;
     main.resize(1200, 900);
     main.show();
@@ -506,6 +508,7 @@ void tst_period::minimisedIsNotLaidOut()
 
 void tst_period::smallMainWindow()
 {
+    QF_SKIP_UNDER_WINE("places the captions and values for Arial's widths");
     frmMain main;
     main.show();
     frmDaten *f = main.Daten();

@@ -415,7 +415,11 @@ void tst_registry::failedSaveIsReported()
         o.cmdOK->click();
     }
     QCOMPARE(person.boxes.size(), 1);
-    QCOMPARE(person.boxes[0].prompt, QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."));
+    // The reason and the key, as for the INI file's faults.
+    QCOMPARE(person.boxes[0].prompt,
+             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n\n"
+                            "Der Registrierungsschlüssel kann nicht vollständig beschrieben werden.\n\n")
+                 + SettingsLocation(AppName));
     QVERIFY(o.isVisible());
 
     frmMain next;

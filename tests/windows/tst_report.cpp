@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -387,12 +388,14 @@ void tst_report::pdfThatCannotBeWritten_saysSo()
     QCOMPARE(person->boxes[0].style, 16);
     QCOMPARE(person->boxes[0].title, QStringLiteral("Bericht als PDF speichern"));
     QCOMPARE(person->boxes[0].prompt,
-             QStringLiteral("Die Datei „") + pdf + QStringLiteral("“ konnte nicht geschrieben werden."));
+             QStringLiteral("Die Datei „") + QDir::toNativeSeparators(pdf)
+                 + QStringLiteral("“ konnte nicht geschrieben werden."));
     QVERIFY(!QFile::exists(pdf));
 }
 
 void tst_report::printPreviewShowsThePages()
 {
+    QF_SKIP_UNDER_WINE("breaks the pages for Arial's widths");
     frmMain main;
     import(main, example());
     int pages = -1;

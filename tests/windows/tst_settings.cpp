@@ -697,6 +697,9 @@ void tst_settings::programWrittenTextsReadBack()
     frmMain next;
     QCOMPARE(listEntries(*next.Options()), texts);
     QCOMPARE(next.Options()->txtShorter->text(), o.txtShorter->text());
+#ifndef Q_OS_WIN
+    // The INI file the program writes itself, against Qt's reader and writer
+    // (Windows keeps the store in the registry, through Qt).
     {
         // Qt reads the program's file as the program does: no format error, the same texts.
         QSettings qt(iniPath(), QSettings::IniFormat);
@@ -717,6 +720,7 @@ void tst_settings::programWrittenTextsReadBack()
     frmMain fromQt;
     QCOMPARE(listEntries(*fromQt.Options()), texts);
     QCOMPARE(int(fromQt.quotafon), 360);
+#endif
     for (const QString &t : texts.first(40)) {
         WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("k"), t);
         QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("k")), t);
@@ -853,6 +857,7 @@ void tst_settings::saveKeepsPermissions()
 
 void tst_settings::saveRemovesLeftovers()
 {
+    QF_SKIP_ON_WINDOWS("removes what halfway saves left beside the INI store's file");
     // What saves killed halfway left beside the store (their new files, check
     // files and the locks Qt took on them) goes with the next save; other
     // files stay.
@@ -880,6 +885,7 @@ void tst_settings::saveRemovesLeftovers()
 
 void tst_settings::relativeConfigHomeIsIgnored()
 {
+    QF_SKIP_ON_WINDOWS("finds the INI store's folder through $XDG_CONFIG_HOME");
     // A relative $XDG_CONFIG_HOME counts as unset: the store is in ~/.config,
     // not in a folder below whatever folder the program was started in.
     QTemporaryDir home;
