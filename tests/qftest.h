@@ -1,17 +1,15 @@
 #pragma once
 
-// Test main for every test program: headless, German, and a settings store of
-// its own in a temporary folder (on Windows a registry key of its own), so no
-// test ever touches the user's settings.
-
-#include "app/application.h"
-#include "period/verlaufdata.h"
-#include "settings/settingsstore.h"
+// Test main of the platform's and the import's tests: headless and German, with
+// a temporary folder for whatever Qt itself stores (the file dialog's state), so
+// no test touches the user's settings. Every test includes "qftest.h": the
+// windows' tests find tests/windows/qftest.h beside them, which adds the
+// program's settings store and set-up; the others find this one.
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
+#include <QLocale>
 #include <QSettings>
+#include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,49 +25,15 @@ inline QString &settingsFolder()
     return path;
 }
 
-// The key under HKEY_CURRENT_USER that stands in for "Software" in this test
-// program's registry store (Windows), as settingsRoot names it.
-inline QString registryRoot()
+// Runs headless unless told otherwise, and keeps every INI file and the
+// desktop's configuration in the test's own folder.
+inline void StartTest(const QTemporaryDir &settingsDir)
 {
-    return QStringLiteral("Software\\QuotaFon Tests\\%1").arg(QCoreApplication::applicationPid());
-}
-
-// Where the test's stores live: the temporary folder, or on Windows a registry
-// key of the test's own, never the user's.
-inline QString settingsRoot()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("HKEY_CURRENT_USER\\") + registryRoot();
-#else
-    return settingsFolder();
-#endif
-}
-
-// Removes the test's registry key at the end (the folder goes by itself).
-inline void RemoveSettingsRoot()
-{
-#ifdef Q_OS_WIN
-    QSettings tests(QStringLiteral("HKEY_CURRENT_USER\\Software\\QuotaFon Tests"), QSettings::NativeFormat);
-    tests.remove(QString::number(QCoreApplication::applicationPid()));
-    tests.sync();
-#endif
-}
-
-// Empties the temporary settings store.
-inline void ClearSettingsStore()
-{
-#ifdef Q_OS_WIN
-    {
-        QSettings reg(settingsRoot(), QSettings::NativeFormat);
-        reg.clear();
-        reg.sync();
-    }
-#endif
-    QDir(settingsFolder()).removeRecursively();
-    QDir().mkpath(settingsFolder());
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QuotaFon"), QStringLiteral("QuotaFon"));
-    s.clear();
-    s.sync();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    settingsFolder() = settingsDir.path();
+    qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 }
 
 // Whether the program runs under Wine, whose test prefix gives Qt no font with
@@ -109,19 +73,11 @@ inline bool UnderWine()
 #define QF_TEST_MAIN(TestObject)                                                                  \
     int main(int argc, char *argv[])                                                              \
     {                                                                                             \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                      \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                             \
         QTemporaryDir settingsDir;                                                                \
-        QfTest::settingsFolder() = settingsDir.path();                                            \
-        qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());                             \
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());      \
-        SetSettingsRootForTesting(QfTest::settingsRoot());                                        \
+        QfTest::StartTest(settingsDir);                                                           \
         QApplication app(argc, argv);                                                             \
-        InitApplication(app);                                                                     \
-        SetVerlaufLibraryForTesting(QStringLiteral(QF_VERLAUF_LIBRARY));                          \
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));                          \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        const int failed = QTest::qExec(&tc, argc, argv);                                         \
-        QfTest::RemoveSettingsRoot();                                                             \
-        return failed;                                                                            \
+        return QTest::qExec(&tc, argc, argv);                                                     \
     }

@@ -4,7 +4,7 @@
 // it: a cleared settings store, the scripted person at the screen, a folder for
 // the test's call lists, and 15 October 2004 as today.
 
-#include "tests/qftest.h"
+#include "tests/windows/qftest.h"
 #include "person.h"
 
 #include "vb/filedialog.h"
