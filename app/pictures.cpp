@@ -8,8 +8,7 @@
 namespace {
 
 // A picture of the program's own, read as the PNG it is: a reader left to guess
-// would first load and ask every image plugin on the system, a few milliseconds
-// at each start.
+// would first load and ask every image plugin on the system at each start.
 QImage pngImage(const QString &path)
 {
     QImageReader reader(path, "png");
