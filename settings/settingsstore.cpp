@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -247,10 +248,10 @@ std::unique_ptr<QSettings> openRegistry(const QString &application, Access acces
     return s;
 }
 
-std::unique_ptr<StoreValues> readStore(const QString &application)
+std::shared_ptr<const StoreValues> readStore(const QString &application)
 {
     auto s = openRegistry(application, Access::Read);
-    return std::make_unique<StoreValues>(readNative(*s));
+    return std::make_shared<const StoreValues>(readNative(*s));
 }
 
 // Written value by value, as the registry is; read back through a key opened
@@ -931,20 +932,59 @@ void syncFolder(const QString &folder)
     }
 }
 
+// The values of the file read last. The values follow from the bytes alone,
+// so a file that reads the same bytes again, whatever its time stamps, its
+// place or its name, needs no second pass: the start, each opening of the
+// options dialog and the save read a long list once.
+class LastParse
+{
+public:
+    std::shared_ptr<const StoreValues> Values(QByteArray bytes)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_values && m_bytes == bytes)
+            return m_values;
+        auto values = std::make_shared<const StoreValues>(parseIni(bytes));
+        m_bytes = std::move(bytes);
+        m_values = values;
+        return values;
+    }
+    // The file a save has put in place, with the values it was checked against.
+    void Remember(QByteArray bytes, std::shared_ptr<const StoreValues> values)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_bytes = std::move(bytes);
+        m_values = std::move(values);
+    }
+
+private:
+    QMutex m_mutex;
+    QByteArray m_bytes;
+    std::shared_ptr<const StoreValues> m_values;
+};
+
+LastParse &lastParse()
+{
+    static LastParse last;
+    return last;
+}
+
 // None when the file is no regular file: every value then reads as its default.
-std::unique_ptr<StoreValues> readStore(const QString &application)
+std::shared_ptr<const StoreValues> readStore(const QString &application)
 {
     const QString path = locationOf(application);
     switch (kindOf(path)) {
     case FileKind::Other:
         return nullptr;
     case FileKind::Absent:
-        return std::make_unique<StoreValues>();
+        return std::make_shared<const StoreValues>();
     case FileKind::Regular:
         break;
     }
-    const std::optional<QByteArray> bytes = readRegularFile(path, MaxStoreBytes + 1);
-    return std::make_unique<StoreValues>(bytes ? parseIni(*bytes) : StoreValues());
+    std::optional<QByteArray> bytes = readRegularFile(path, MaxStoreBytes + 1);
+    if (!bytes)
+        return std::make_shared<const StoreValues>();
+    return lastParse().Values(std::move(*bytes));
 }
 
 // One change of the store, whole or not at all. Under the store's lock, the
@@ -975,8 +1015,8 @@ void changeStore(const QString &application, const std::function<void(StoreValue
     // What can be read is kept; the rest of a damaged file goes.
     StoreValues values;
     if (hasOld) {
-        if (const std::optional<QByteArray> bytes = readRegularFile(target.absoluteFilePath(), MaxStoreBytes + 1))
-            values = parseIni(*bytes);
+        if (std::optional<QByteArray> bytes = readRegularFile(target.absoluteFilePath(), MaxStoreBytes + 1))
+            values = *lastParse().Values(std::move(*bytes));
     }
     change(values);
     const QByteArray bytes = serialise(values, path);
@@ -985,13 +1025,15 @@ void changeStore(const QString &application, const std::function<void(StoreValue
     if (const int error = writeNewFile(next.name, bytes, hasOld ? &old : nullptr))
         throw SettingsStoreError(reasonFor(error, target.absolutePath()), path);
     const std::optional<QByteArray> back = readRegularFile(next.name, MaxStoreBytes + 1);
-    if (!back || *back != bytes || parseIni(*back).sections != values.sections)
+    auto backValues = back ? std::make_shared<const StoreValues>(parseIni(*back)) : nullptr;
+    if (!back || *back != bytes || backValues->sections != values.sections)
         throw SettingsStoreError(QStringLiteral("Die neue Einstellungsdatei ließ sich nicht unverändert zurücklesen."),
                                  path);
     if (::rename(QFile::encodeName(next.name).constData(), targetName.constData()) != 0)
         throw SettingsStoreError(reasonFor(errno, target.absolutePath()), path);
     next.placed = true;
     syncFolder(target.absolutePath());
+    lastParse().Remember(*back, std::move(backValues));
 }
 
 #endif

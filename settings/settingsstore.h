@@ -13,7 +13,8 @@
 // from the values read and the change, in Qt's INI form, beside the old one and
 // under the store's lock, reads it back, and only then puts it in the old file's
 // place, with the old file's permissions. A file there that is no regular file
-// is never read (every value reads as its default) and never written.
+// is never read (every value reads as its default) and never written. A read
+// that finds the same bytes as the read or save before reuses their values.
 //
 // Bounds: a store file holds at most MaxStoreBytes, a line of it at most
 // MaxLineBytes; a change that would write more fails. Of a larger file the
@@ -108,7 +109,7 @@ public:
     QStringList Keys(const QString &section);
 
 private:
-    std::unique_ptr<StoreValues> m_values;
+    std::shared_ptr<const StoreValues> m_values;
 };
 
 // The values one change writes and removes, as WriteSetting and RemoveSetting.

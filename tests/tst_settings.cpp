@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <sys/inotify.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The settings store and the load and save of the options state.
@@ -42,6 +43,8 @@ private slots:
     void load();
     void loadPresetKeepsCustomText();
     void loadBeginIgnore();
+    void loadSeesEveryChangeOfTheFile_data();
+    void loadSeesEveryChangeOfTheFile();
     void saveWritesEveryValue();
     void saveShrinksList_data();
     void saveShrinksList();
@@ -398,6 +401,88 @@ void tst_settings::loadBeginIgnore()
     QVERIFY(!o.lstIgnore->isEnabled());
     QVERIFY(!o.cmdAdd->isEnabled());
     QVERIFY(!o.cmdDel->isEnabled());
+}
+
+// Each load shows what the file holds now, however it was changed since the
+// load before: in its place with the size and the times it had, replaced by
+// another file, only touched, removed. The program's own save comes first or not.
+void tst_settings::loadSeesEveryChangeOfTheFile_data()
+{
+    QTest::addColumn<bool>("savedFirst");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("quotafon");
+    QTest::addColumn<QStringList>("list");
+
+    const QStringList edited{"0191", "0180"};
+    for (const bool saved : {false, true}) {
+        const char *const first = saved ? "after a save: " : "";
+        QTest::addRow("%sin place, same size and times", first) << saved << "in place" << 360 << edited;
+        QTest::addRow("%sreplaced, same size and times", first) << saved << "replaced" << 360 << edited;
+        QTest::addRow("%sonly touched", first) << saved << "touched" << 240 << QStringList{"0190", "0180"};
+        QTest::addRow("%sa longer list", first) << saved << "longer" << 240 << QStringList{"0190", "0180", "0170"};
+        QTest::addRow("%sremoved", first) << saved << "removed" << 120 << QStringList();
+        QTest::addRow("%sa folder in its place", first) << saved << "folder" << 120 << QStringList();
+    }
+}
+
+void tst_settings::loadSeesEveryChangeOfTheFile()
+{
+    QFETCH(bool, savedFirst);
+    QFETCH(QString, edit);
+    QFETCH(int, quotafon);
+    QFETCH(QStringList, list);
+
+    writeIni("[%General]\nTarif=240\n\n[Ignore]\n0=0190\n1=0180\n");
+    frmMain main;
+    frmOptions &o = *main.Options();
+    QCOMPARE(listEntries(o), (QStringList{"0190", "0180"}));
+    if (savedFirst)
+        main.SaveSettings();
+    main.LoadSettings();
+
+    const QByteArray path = QFile::encodeName(iniPath());
+    struct stat before;
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QByteArray bytes = readIni();
+    QVERIFY(bytes.contains("Tarif=240") && bytes.contains("0=0190"));
+    const QByteArray changed = QByteArray(bytes).replace("Tarif=240", "Tarif=360").replace("0=0190", "0=0191");
+    if (edit == QLatin1String("in place")) {
+        writeIni(changed);
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    } else if (edit == QLatin1String("replaced")) {
+        const QByteArray other = path + ".other";
+        QFile f(QString::fromLocal8Bit(other));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(changed);
+        f.close();
+        QCOMPARE(::utimensat(AT_FDCWD, other.constData(), times, 0), 0);
+        QCOMPARE(::rename(other.constData(), path.constData()), 0);
+    } else if (edit == QLatin1String("touched")) {
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), nullptr, 0), 0);
+    } else if (edit == QLatin1String("longer")) {
+        writeIni(bytes + "2=0170\n");
+    } else {
+        QVERIFY(QFile::remove(iniPath()));
+        if (edit == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(iniPath()));
+    }
+    struct stat after;
+    if (edit == QLatin1String("in place") || edit == QLatin1String("replaced")) {
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(after.st_ino == before.st_ino, edit == QLatin1String("in place"));
+    }
+
+    main.LoadSettings();
+    QCOMPARE(int(main.quotafon), quotafon);
+    QCOMPARE(listEntries(o), list);
+    // A start of its own reads the same.
+    frmMain next;
+    QCOMPARE(int(next.quotafon), quotafon);
+    QCOMPARE(listEntries(*next.Options()), list);
 }
 
 void tst_settings::saveWritesEveryValue()
