@@ -145,6 +145,43 @@ QStringList keysIn(const StoreValues *v, const QString &section)
     return keys;
 }
 
+// The values of the keys "0", "1", "2", ... of a section up to the first
+// absent one, found in one pass over the section rather than a search a key.
+QStringList listIn(const StoreValues *v, const QString &section)
+{
+    QStringList list;
+    if (!v)
+        return list;
+    QList<const QMap<QString, QString> *> places; // the section's own values first
+    const auto own = v->sections.constFind(section);
+    if (own != v->sections.constEnd())
+        places << &*own;
+    const auto top = v->sections.constFind(QString());
+    if (readsTopLevelToo(section) && top != v->sections.constEnd())
+        places << &*top;
+    qsizetype keys = 0;
+    for (const auto *values : places)
+        keys += values->size();
+    // A list cannot be longer than the keys there are.
+    QList<const QString *> at(keys, nullptr);
+    for (const auto *values : places) {
+        for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
+            const QString &key = it.key();
+            if (key.size() > 9 || !isListKey(key))
+                continue;
+            const qsizetype k = key.toInt();
+            if (k < keys && !at[k])
+                at[k] = &it.value();
+        }
+    }
+    for (const QString *value : at) {
+        if (!value)
+            break;
+        list << *value;
+    }
+    return list;
+}
+
 // ---------------------------------------------------------------------------
 // The registry (and any QSettings store with a native format): read whole,
 // changed in an order that leaves no list of two saves' entries.
@@ -1117,6 +1154,11 @@ QString SettingsStore::Read(const QString &section, const QString &key, const QS
 QStringList SettingsStore::Keys(const QString &section)
 {
     return keysIn(m_values.get(), section);
+}
+
+QStringList SettingsStore::List(const QString &section)
+{
+    return listIn(m_values.get(), section);
 }
 
 void SettingsChange::Write(const QString &section, const QString &key, const QString &value)

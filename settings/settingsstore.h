@@ -107,6 +107,8 @@ public:
 
     QString Read(const QString &section, const QString &key, const QString &defaultValue = QString());
     QStringList Keys(const QString &section);
+    // What Read gives for the keys "0", "1", "2", ... up to the first absent key.
+    QStringList List(const QString &section);
 
 private:
     std::shared_ptr<const StoreValues> m_values;

@@ -38,6 +38,8 @@ private slots:
     void handWrittenValue_data();
     void handWrittenValue();
     void storeLivesInOneIniFile();
+    void listReadsAsEachKey_data();
+    void listReadsAsEachKey();
 
     void load_data();
     void load();
@@ -266,6 +268,51 @@ void tst_settings::storeLivesInOneIniFile()
     QVERIFY2(!readIni().contains("Tarif=500"), readIni().constData());
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("360"));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("PhoneMaster")), QStringLiteral("COM2"));
+}
+
+// The list of a section in one pass gives what reading "0", "1", ... one key
+// at a time up to the first absent key gives.
+void tst_settings::listReadsAsEachKey_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("none") << QByteArray("[Ignore]\nNoEinh=1\n") << "Ignore" << QStringList();
+    QTest::newRow("no section") << QByteArray() << "Ignore" << QStringList();
+    QTest::newRow("in order") << QByteArray("[Ignore]\n0=a\n1=b\n2=c\n") << "Ignore" << QStringList{"a", "b", "c"};
+    QTest::newRow("in any order") << QByteArray("[Ignore]\n10=k\n2=c\n0=a\n1=b\n") << "Ignore"
+                                  << QStringList{"a", "b", "c"};
+    QTest::newRow("leading zeros are other keys") << QByteArray("[Ignore]\n0=a\n01=b\n00=x\n1=c\n") << "Ignore"
+                                                  << QStringList{"a", "c"};
+    QTest::newRow("signs and blanks are other keys") << QByteArray("[Ignore]\n0=a\n+1=b\n1 x=y\n") << "Ignore"
+                                                     << QStringList{"a"};
+    QTest::newRow("a key of many digits") << QByteArray("[Ignore]\n0=a\n1=b\n99999999999=z\n") << "Ignore"
+                                          << QStringList{"a", "b"};
+    QTest::newRow("empty values count") << QByteArray("[Ignore]\n0=\n1=b\n") << "Ignore" << QStringList{"", "b"};
+    QTest::newRow("another section's keys") << QByteArray("[Ignore]\n0=a\n[Other]\n1=b\n") << "Ignore"
+                                            << QStringList{"a"};
+    QTest::newRow("General, hand-written and Qt's") << QByteArray("[General]\n0=a\n1=x\n[%General]\n1=b\n")
+                                                    << "General" << QStringList{"a", "b"};
+}
+
+void tst_settings::listReadsAsEachKey()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, section);
+    QFETCH(QStringList, list);
+    if (!ini.isEmpty())
+        writeIni(ini);
+    QStringList oneByOne;
+    const QString absent = QStringLiteral("<absent>");
+    for (int k = 0;; ++k) {
+        const QString value = ReadSetting(AppName, section, QString::number(k), absent);
+        if (value == absent)
+            break;
+        oneByOne << value;
+    }
+    QCOMPARE(oneByOne, list);
+    SettingsStore store(AppName);
+    QCOMPARE(store.List(section), list);
 }
 
 void tst_settings::load_data()
