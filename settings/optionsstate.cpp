@@ -88,15 +88,13 @@ void LoadOptionsState(frmMain &main, frmOptions &o)
 
     o.txtShorter->setText(store.Read(Ignore, QStringLiteral("ShorterThan"), QStringLiteral("3")));
 
-    o.lstIgnore->clear();
     // The entries "0", "1", ... up to the first absent key or the first one
     // that reads "NoMoreEntries".
     QStringList entries = store.List(Ignore);
     const qsizetype end = entries.indexOf(QStringLiteral("NoMoreEntries"));
     if (end >= 0)
         entries.resize(end);
-    // Appended at once: the list tells its view once, not once per entry.
-    o.lstIgnore->addItems(entries);
+    o.FillIgnoreList(entries);
 }
 
 void SaveOptionsState(frmMain &main, frmOptions &o)
