@@ -204,6 +204,17 @@ void frmOptions::Form_Load()
 
 void frmOptions::FillIgnoreList(const QStringList &entries)
 {
+    // The entries the list holds already (the second load of the start, an
+    // opening after an OK or a Cancel that left the list alone) stay; the view
+    // forgets what emptying the list would end, the selection and the current
+    // entry among them.
+    bool same = lstIgnore->count() == entries.size();
+    for (int row = 0; same && row < entries.size(); ++row)
+        same = lstIgnore->item(row)->text() == entries[row];
+    if (same) {
+        lstIgnore->reset();
+        return;
+    }
     lstIgnore->clear();
     lstIgnore->setUniformItemSizes(false);
     // Appended at once: the list tells its view once, not once per entry.

@@ -53,6 +53,8 @@ private slots:
     void removeEntry();
     void listShowsEachEntryAsItsOwn_data();
     void listShowsEachEntryAsItsOwn();
+    void loadRefillsTheList_data();
+    void loadRefillsTheList();
     void switchesEnableTheirControls();
     void menuReloadsAndShowsModally();
     void titleBarCloseDiscardsWindow();
@@ -697,6 +699,64 @@ void tst_options::listShowsEachEntryAsItsOwn()
     QCOMPARE(shown.vertical, eachOnItsOwn.vertical);
     for (int row = 0; row < shown.rects.size(); ++row)
         QVERIFY2(shown.rects[row] == eachOnItsOwn.rects[row], qPrintable(QString::number(row)));
+}
+
+// Each load empties the list and fills it anew from the store, whether the
+// store changed or not: the stored entries, none selected, none current. The
+// hidden list keeps the place it was scrolled to, as far as the new entries reach.
+void tst_options::loadRefillsTheList_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("storedNext");
+    QTest::addColumn<QStringList>("added");
+    const QStringList many = prefixes(300);
+    const QString wide(60, QLatin1Char('1'));
+    QTest::newRow("store unchanged") << many << many << QStringList();
+    QTest::newRow("store unchanged, an entry added") << many << many << QStringList{"0171"};
+    QTest::newRow("an entry changed") << many << QStringList(many).replaceInStrings("0190000", "0171") << QStringList();
+    QTest::newRow("unchanged, one wider than the box") << many + QStringList{wide} << many + QStringList{wide}
+                                                       << QStringList();
+}
+
+void tst_options::loadRefillsTheList()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, storedNext);
+    QFETCH(QStringList, added);
+    const auto store = [](const QStringList &entries) {
+        ChangeSettings(AppName, [&](SettingsChange &change) {
+            for (int k = 0; k < entries.size(); ++k)
+                change.Write(QStringLiteral("Ignore"), QString::number(k), entries[k]);
+        });
+    };
+    store(stored);
+    frmMain main;
+    frmOptions *o = main.Options();
+    showOptions(o);
+    QListWidget *list = o->lstIgnore;
+    for (const QString &entry : added)
+        list->addItem(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QCOMPARE(list->currentRow(), 2);
+    list->scrollToBottom();
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    const int vertical = list->verticalScrollBar()->value();
+    const int horizontal = list->horizontalScrollBar()->value();
+    QVERIFY(vertical > 0);
+    o->hide();
+
+    store(storedNext);
+    main.LoadSettings();
+    QCOMPARE(listEntries(*o), storedNext);
+    QCOMPARE(list->currentRow(), -1);
+    QVERIFY(list->selectedItems().isEmpty());
+    showOptions(o);
+    geometryOf(list);
+    QCOMPARE(list->verticalScrollBar()->value(), std::min(vertical, list->verticalScrollBar()->maximum()));
+    QCOMPARE(list->horizontalScrollBar()->value(), std::min(horizontal, list->horizontalScrollBar()->maximum()));
+    // "-" removes nothing.
+    o->cmdDel->click();
+    QCOMPARE(listEntries(*o), storedNext);
 }
 
 void tst_options::switchesEnableTheirControls()
