@@ -568,6 +568,17 @@ bool isQtTypeForm(const QString &s)
 // never puts there (C:\Users) is taken literally, as the text after "=".
 QString valueText(QByteArrayView raw)
 {
+    // Most values hold nothing that Qt's form changes: the text is what lies
+    // between the blanks at either end.
+    if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\\' || c == '"' || c == ','; })) {
+        qsizetype begin = 0, end = raw.size();
+        while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t'))
+            ++begin;
+        while (end > begin && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
+            --end;
+        if (begin == end || raw[begin] != '@')
+            return QString::fromUtf8(raw.sliced(begin, end - begin));
+    }
     const QString literal = QString::fromUtf8(raw).trimmed();
     QString text;
     if (unescapeValue(raw, text) || isQtTypeForm(text))
@@ -653,7 +664,9 @@ StoreValues parseIni(QByteArrayView data)
         }
         if (equals < 0 || !readable)
             continue;
-        const QString key = unescapeKey(line.first(equals).trimmed());
+        const QByteArrayView rawKey = line.first(equals).trimmed();
+        const QString key = rawKey.contains('%') || rawKey.contains('\\') ? unescapeKey(rawKey)
+                                                                           : QString::fromUtf8(rawKey);
         if (!isReadableName(key))
             continue;
         values.sections[section].insert(key, valueText(line.sliced(equals + 1, length - equals - 1)));
@@ -726,6 +739,56 @@ QByteArray sectionHeader(const QString &section)
     return '[' + escapeKey(section) + ']';
 }
 
+bool isPlainKeyChar(QChar qc)
+{
+    const char16_t c = qc.unicode();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '.';
+}
+
+// A value that Qt's INI form writes as it is: printable ASCII without the
+// characters it quotes or escapes, no "@" first and no blank at either end.
+bool isPlainValue(const QString &value)
+{
+    if (value.isEmpty())
+        return true;
+    if (value.front() == QLatin1Char('@') || value.front() == QLatin1Char(' ') || value.back() == QLatin1Char(' '))
+        return false;
+    return std::all_of(value.begin(), value.end(), [](QChar qc) {
+        const char16_t c = qc.unicode();
+        return c >= 0x20 && c <= 0x7e && c != ';' && c != ',' && c != '=' && c != '"' && c != '\\';
+    });
+}
+
+void appendLatin1(QByteArray &out, const QString &text)
+{
+    for (QChar c : text)
+        out += char(c.unicode());
+}
+
+// One line "key=value" of a section; throws when it is longer than a line may be.
+void appendLine(QByteArray &out, const QString &section, const QString &key, const QString &value,
+                const QString &location)
+{
+    const qsizetype start = out.size();
+    if (std::all_of(key.begin(), key.end(), isPlainKeyChar))
+        appendLatin1(out, key);
+    else
+        out += escapeKey(key);
+    out += '=';
+    if (isPlainValue(value))
+        appendLatin1(out, value);
+    else
+        out += escapeValue(value);
+    if (out.size() - start > MaxLineBytes)
+        throw SettingsStoreError(QStringLiteral("Der Wert „%1“ ist länger, als die Einstellungen fassen "
+                                                "(%2 Byte je Zeile).")
+                                     .arg(section + QLatin1Char('/') + key)
+                                     .arg(MaxLineBytes),
+                                 location);
+    out += '\n';
+}
+
 // The file of the values, as Qt's INI format writes them. Throws when it would
 // exceed what a store may hold.
 QByteArray serialise(const StoreValues &values, const QString &location)
@@ -737,16 +800,19 @@ QByteArray serialise(const StoreValues &values, const QString &location)
         if (!out.isEmpty())
             out += '\n';
         out += sectionHeader(s.key()) + '\n';
-        for (const QString &key : orderedKeys(*s)) {
-            const QByteArray line = escapeKey(key) + '=' + escapeValue(s->value(key));
-            if (line.size() > MaxLineBytes)
-                throw SettingsStoreError(QStringLiteral("Der Wert „%1“ ist länger, als die Einstellungen fassen "
-                                                        "(%2 Byte je Zeile).")
-                                             .arg(s.key() + QLatin1Char('/') + key)
-                                             .arg(MaxLineBytes),
-                                         location);
-            out += line + '\n';
+        // Named keys first, by name, as the section holds them; then the
+        // numbered ones in their order: by length, and by name within a length.
+        QList<QMap<QString, QString>::const_iterator> numbered;
+        for (auto value = s->constBegin(); value != s->constEnd(); ++value) {
+            if (isListKey(value.key()))
+                numbered << value;
+            else
+                appendLine(out, s.key(), value.key(), value.value(), location);
         }
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto &a, const auto &b) { return a.key().size() < b.key().size(); });
+        for (const auto &value : numbered)
+            appendLine(out, s.key(), value.key(), value.value(), location);
         if (out.size() > MaxStoreBytes)
             throw SettingsStoreError(
                 QStringLiteral("Die Einstellungen wären größer, als eine Einstellungsdatei sein darf (%1 MiB).")
