@@ -37,17 +37,6 @@ int readCheckValue(SettingsStore &store, const QString &key)
     return 1;
 }
 
-// A key of the prefix list: an entry's position in plain decimal.
-bool isListKey(const QString &key)
-{
-    if (key.isEmpty() || (key.size() > 1 && key.front() == QLatin1Char('0')))
-        return false;
-    for (QChar c : key)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void LoadOptionsState(frmMain &main, frmOptions &o)
@@ -118,15 +107,13 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
         store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
         store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
 
-        // The new list first, then every numbered key beyond it, so that a list
-        // of any length reads back exactly.
-        const int count = o.lstIgnore->count();
-        for (int k = 0; k < count; ++k)
-            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
-        for (const QString &key : store.Keys(Ignore)) {
-            if (isListKey(key) && (key.size() > 10 || key.toLongLong() >= count))
-                store.Remove(Ignore, key);
-        }
+        // The new list, and no numbered key beyond it, so that a list of any
+        // length reads back exactly.
+        QStringList entries;
+        entries.reserve(o.lstIgnore->count());
+        for (int k = 0; k < o.lstIgnore->count(); ++k)
+            entries << o.lstIgnore->item(k)->text();
+        store.WriteList(Ignore, entries);
     });
 }
 

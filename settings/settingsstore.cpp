@@ -126,6 +126,48 @@ void removeIn(StoreValues &v, const QString &section, const QString &key)
         throw VbError("settings value not found");
 }
 
+// The keys "0" to "count - 1" in the order of the section's map (as texts
+// compare), so that each is put at the map's end.
+void listKeysInOrder(qsizetype count, qsizetype number, const std::function<void(qsizetype)> &take)
+{
+    if (number >= count)
+        return;
+    take(number);
+    if (number == 0)
+        return;
+    for (int digit = 0; digit <= 9 && number * 10 + digit < count; ++digit)
+        listKeysInOrder(count, number * 10 + digit, take);
+}
+
+void writeListIn(StoreValues &v, const QString &section, const QStringList &entries)
+{
+    // The numbered keys in the map's order, then the others as they were: as
+    // digits sort before letters, each of them mostly goes to the map's end.
+    QMap<QString, QString> &old = v.sections[section];
+    QMap<QString, QString> next;
+    const qsizetype count = entries.size();
+    for (int first = 0; first <= 9; ++first)
+        listKeysInOrder(count, first, [&](qsizetype k) {
+            const QString &entry = entries[k];
+            next.insert(next.cend(), QString::number(k), entry.isNull() ? QStringLiteral("") : entry);
+        });
+    for (auto value = old.constBegin(); value != old.constEnd(); ++value)
+        if (!isListKey(value.key()))
+            next.insert(next.cend(), value.key(), value.value());
+    old = std::move(next);
+    if (old.isEmpty())
+        v.sections.remove(section);
+    if (readsTopLevelToo(section)) {
+        const auto top = v.sections.find(QString());
+        if (top != v.sections.end()) {
+            for (auto value = top->begin(); value != top->end();)
+                value = isListKey(value.key()) ? top->erase(value) : std::next(value);
+            if (top->isEmpty())
+                v.sections.erase(top);
+        }
+    }
+}
+
 // The keys of a section; a key with a "/" belongs to a section below it.
 QStringList keysIn(const StoreValues *v, const QString &section)
 {
@@ -1240,6 +1282,11 @@ void SettingsChange::Remove(const QString &section, const QString &key)
 QStringList SettingsChange::Keys(const QString &section)
 {
     return keysIn(&m_values, section);
+}
+
+void SettingsChange::WriteList(const QString &section, const QStringList &entries)
+{
+    writeListIn(m_values, section, entries);
 }
 
 void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change)

@@ -121,6 +121,9 @@ public:
     void Write(const QString &section, const QString &key, const QString &value);
     void Remove(const QString &section, const QString &key);
     QStringList Keys(const QString &section);
+    // The keys "0", "1", ... get the entries in their order, and every other
+    // numbered key of the section goes: the list reads back exactly.
+    void WriteList(const QString &section, const QStringList &entries);
 
 private:
     friend void ChangeSettings(const QString &, const std::function<void(SettingsChange &)> &);

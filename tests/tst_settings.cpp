@@ -40,6 +40,8 @@ private slots:
     void storeLivesInOneIniFile();
     void listReadsAsEachKey_data();
     void listReadsAsEachKey();
+    void writeListReplacesEveryNumberedKey_data();
+    void writeListReplacesEveryNumberedKey();
 
     void load_data();
     void load();
@@ -313,6 +315,54 @@ void tst_settings::listReadsAsEachKey()
     QCOMPARE(oneByOne, list);
     SettingsStore store(AppName);
     QCOMPARE(store.List(section), list);
+}
+
+// A list written whole replaces every numbered key of its section, however
+// many there were and wherever they stood, and leaves the other keys alone.
+void tst_settings::writeListReplacesEveryNumberedKey_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("keys"); // the section's keys afterwards, sorted
+    QStringList twelve;
+    for (int k = 0; k < 12; ++k)
+        twelve << QStringLiteral("0%1").arg(171 + k);
+    QStringList twelveKeys{"0", "1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9", "NoEinh"};
+    QTest::newRow("into an empty store") << QByteArray() << "Ignore" << QStringList{"a", "b"}
+                                         << QStringList{"0", "1"};
+    QTest::newRow("a longer list, twelve keys") << QByteArray("[Ignore]\nNoEinh=0\n0=x\n") << "Ignore" << twelve
+                                                << twelveKeys;
+    QTest::newRow("a shorter list") << QByteArray("[Ignore]\n0=a\n1=b\n2=c\n10=k\n1025=z\nShorter=0\n")
+                                    << "Ignore" << QStringList{"y"} << QStringList{"0", "Shorter"};
+    QTest::newRow("none") << QByteArray("[Ignore]\n0=a\n1=b\n") << "Ignore" << QStringList() << QStringList();
+    QTest::newRow("keys that are no positions stay")
+        << QByteArray("[Ignore]\n0=a\n01=b\n+1=c\n-x=d\n99999999999999999999=e\n") << "Ignore"
+        << QStringList{"n"} << QStringList{"+1", "-x", "0", "01"};
+    QTest::newRow("another section stays") << QByteArray("[Other]\n0=a\n[Ignore]\n0=b\n") << "Ignore"
+                                           << QStringList{"c", "d"} << QStringList{"0", "1"};
+    QTest::newRow("General, hand-written keys go too") << QByteArray("[General]\n0=a\n5=f\nTarif=240\n")
+                                                       << "General" << QStringList{"b"}
+                                                       << QStringList{"0", "Tarif"};
+}
+
+void tst_settings::writeListReplacesEveryNumberedKey()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, section);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, keys);
+    if (!ini.isEmpty())
+        writeIni(ini);
+    ChangeSettings(AppName, [&](SettingsChange &change) { change.WriteList(section, entries); });
+    QStringList found = SettingKeys(AppName, section);
+    found.sort();
+    QCOMPARE(found, keys);
+    SettingsStore store(AppName);
+    QCOMPARE(store.List(section), entries);
+    if (section != QLatin1String("Other"))
+        QCOMPARE(ReadSetting(AppName, QStringLiteral("Other"), QStringLiteral("0"), QStringLiteral("-")),
+                 QString::fromLatin1(ini.contains("[Other]") ? "a" : "-"));
 }
 
 void tst_settings::load_data()
