@@ -92,6 +92,15 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
     // list included: the store holds one instance's complete state at any time,
     // and a save that cannot be completed leaves the old one and fails.
     ChangeSettings(AppName, [&](SettingsChange &store) {
+        // The new list, and no numbered key beyond it, so that a list of any
+        // length reads back exactly. It goes first: its section is then made
+        // anew once, and the named values below go into the new one.
+        QStringList entries;
+        entries.reserve(o.lstIgnore->count());
+        for (int k = 0; k < o.lstIgnore->count(); ++k)
+            entries << o.lstIgnore->item(k)->text();
+        store.WriteList(Ignore, entries);
+
         store.Write(General, QStringLiteral("Tarif"), Int16ToText(main.quotafon));
 
         const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
@@ -106,14 +115,6 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
         store.Write(Ignore, QStringLiteral("Doppelt"), QString::number(o.chkDoppelt->Value()));
         store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
         store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
-
-        // The new list, and no numbered key beyond it, so that a list of any
-        // length reads back exactly.
-        QStringList entries;
-        entries.reserve(o.lstIgnore->count());
-        for (int k = 0; k < o.lstIgnore->count(); ++k)
-            entries << o.lstIgnore->item(k)->text();
-        store.WriteList(Ignore, entries);
     });
 }
 
