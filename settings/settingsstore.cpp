@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <optional>
 
 #ifndef Q_OS_WIN
@@ -662,6 +663,18 @@ StoreValues parseIni(QByteArrayView data)
     bool readable = true;
     qsizetype pos = 0;
     const qsizetype size = data.size();
+    // The numbered keys of each section are kept by number while the file is
+    // read and go into its map in the map's own order at the end, each at the
+    // map's end, rather than each searched for its place. No list has more
+    // entries than the file has lines.
+    const qsizetype lines = std::count(data.begin(), data.end(), '\n') + std::count(data.begin(), data.end(), '\r') + 1;
+    struct Numbered
+    {
+        QList<QString> values;
+        QList<bool> present;
+    };
+    std::map<QString, Numbered> numbered;
+    Numbered *sectionNumbered = &numbered[section];
     while (pos < size) {
         qsizetype end = pos;
         while (end < size && data[end] != '\n' && data[end] != '\r')
@@ -685,6 +698,7 @@ StoreValues parseIni(QByteArrayView data)
                 section = unescapeKey(name);
             readable = section.isEmpty() ? name.compare("general", Qt::CaseInsensitive) == 0
                                          : isReadableName(section);
+            sectionNumbered = &numbered[section];
             continue;
         }
         // As Qt: the first "=" outside quotes ends the key; a ";" outside quotes
@@ -711,7 +725,33 @@ StoreValues parseIni(QByteArrayView data)
                                                                            : QString::fromUtf8(rawKey);
         if (!isReadableName(key))
             continue;
-        values.sections[section].insert(key, valueText(line.sliced(equals + 1, length - equals - 1)));
+        QString value = valueText(line.sliced(equals + 1, length - equals - 1));
+        if (key.size() <= 9 && isListKey(key) && key.toInt() < lines) {
+            const qsizetype k = key.toInt();
+            Numbered &n = *sectionNumbered;
+            if (k >= n.values.size()) {
+                n.values.resize(k + 1);
+                n.present.resize(k + 1);
+            }
+            n.values[k] = std::move(value);
+            n.present[k] = true;
+            continue;
+        }
+        values.sections[section].insert(key, value);
+    }
+    for (auto &[name, n] : numbered) {
+        if (n.values.isEmpty())
+            continue;
+        QMap<QString, QString> &others = values.sections[name];
+        QMap<QString, QString> merged;
+        for (int first = 0; first <= 9; ++first)
+            listKeysInOrder(n.values.size(), first, [&](qsizetype k) {
+                if (n.present[k])
+                    merged.insert(merged.cend(), QString::number(k), std::move(n.values[k]));
+            });
+        for (auto value = others.constBegin(); value != others.constEnd(); ++value)
+            merged.insert(merged.cend(), value.key(), value.value());
+        others = std::move(merged);
     }
     return values;
 }

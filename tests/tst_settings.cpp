@@ -295,6 +295,19 @@ void tst_settings::listReadsAsEachKey_data()
                                             << QStringList{"a"};
     QTest::newRow("General, hand-written and Qt's") << QByteArray("[General]\n0=a\n1=x\n[%General]\n1=b\n")
                                                     << "General" << QStringList{"a", "b"};
+    QTest::newRow("a key twice: the later line") << QByteArray("[Ignore]\n0=a\n1=b\n0=c\n") << "Ignore"
+                                                 << QStringList{"c", "b"};
+    QTest::newRow("a section twice") << QByteArray("[Ignore]\n0=a\n1=b\n[Other]\n0=x\n[Ignore]\n0=c\n2=d\n")
+                                     << "Ignore" << QStringList{"c", "b", "d"};
+    QTest::newRow("numbers beyond the file's lines") << QByteArray("[Ignore]\n0=a\n1=b\n7=h\n99=z\n2=c\n")
+                                                     << "Ignore" << QStringList{"a", "b", "c"};
+    QStringList eleven;
+    QByteArray elevenIni("[Ignore]\nNoEinh=0\n+1=p\n");
+    for (int k = 10; k >= 0; --k) {
+        elevenIni += QByteArray::number(k) + "=e" + QByteArray::number(k) + "\n";
+        eleven.prepend(QStringLiteral("e%1").arg(k));
+    }
+    QTest::newRow("eleven, backwards, among named keys") << elevenIni << "Ignore" << eleven;
 }
 
 void tst_settings::listReadsAsEachKey()
@@ -315,6 +328,17 @@ void tst_settings::listReadsAsEachKey()
     QCOMPARE(oneByOne, list);
     SettingsStore store(AppName);
     QCOMPARE(store.List(section), list);
+    if (section == QLatin1String("General"))
+        return; // Qt reads [General] as no section
+    // Every key of the section reads as Qt reads it.
+    QSettings qt(iniPath(), QSettings::IniFormat);
+    qt.beginGroup(section);
+    QStringList keys = SettingKeys(AppName, section), qtKeys = qt.childKeys();
+    keys.sort();
+    qtKeys.sort();
+    QCOMPARE(keys, qtKeys);
+    for (const QString &key : qtKeys)
+        QCOMPARE(ReadSetting(AppName, section, key), qt.value(key).toString());
 }
 
 // A list written whole replaces every numbered key of its section, however
