@@ -739,10 +739,11 @@ StoreValues parseIni(QByteArrayView data)
         }
         values.sections[section].insert(key, value);
     }
-    for (auto &[name, n] : numbered) {
+    for (auto &kept : numbered) {
+        Numbered &n = kept.second;
         if (n.values.isEmpty())
             continue;
-        QMap<QString, QString> &others = values.sections[name];
+        QMap<QString, QString> &others = values.sections[kept.first];
         QMap<QString, QString> merged;
         for (int first = 0; first <= 9; ++first)
             listKeysInOrder(n.values.size(), first, [&](qsizetype k) {
