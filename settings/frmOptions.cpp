@@ -13,12 +13,14 @@
 #include "vb/twips.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <initializer_list>
@@ -186,6 +188,8 @@ frmOptions::frmOptions(frmMain &main)
     connect(chkShorter, &VbCheckBox::Click, this, &frmOptions::chkShorter_Click);
     connect(cmdAdd, &QPushButton::clicked, this, &frmOptions::cmdAdd_Click);
     connect(cmdDel, &QPushButton::clicked, this, &frmOptions::cmdDel_Click);
+    connect(lstIgnore->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { ignoreEntriesAdded(first, last); });
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
 
@@ -196,6 +200,78 @@ void frmOptions::Form_Load()
 {
     // The window is not yet known to the main window as its options window.
     LoadOptionsState(m_main, *this);
+}
+
+void frmOptions::FillIgnoreList(const QStringList &entries)
+{
+    // The entries the list holds already (the second load of the start, an
+    // opening after an OK or a Cancel that left the list alone) stay; the view
+    // forgets what emptying the list would end, the selection and the current
+    // entry among them.
+    bool same = lstIgnore->count() == entries.size();
+    for (int row = 0; same && row < entries.size(); ++row)
+        same = lstIgnore->item(row)->text() == entries[row];
+    if (same) {
+        lstIgnore->reset();
+        return;
+    }
+    lstIgnore->clear();
+    lstIgnore->setUniformItemSizes(false);
+    // Appended at once: the list tells its view once, not once per entry.
+    lstIgnore->addItems(entries);
+    // Entries that all look alike need not be measured one by one when the
+    // list is laid out: a long list then opens at once.
+    lstIgnore->setUniformItemSizes(entriesLookAlike(0, entries));
+}
+
+// Whether every entry (the rows from `first` on) is one line of the list's
+// own font (printable ASCII) that fits the box, so that the view may take each
+// entry's size from any one. With an entry wider than the box (the list then
+// scrolls sideways as far as it needs), an empty one or one of other
+// characters, each entry is measured on its own.
+bool frmOptions::entriesLookAlike(int first, const QStringList &entries) const
+{
+    if (entries.isEmpty())
+        return true;
+    const QFontMetrics fm(lstIgnore->font());
+    int advance[128] = {};
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        advance[c] = fm.horizontalAdvance(QChar(c));
+    qsizetype widest = -1;
+    int widestWidth = -1;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString &entry = entries[i];
+        if (entry.isEmpty())
+            return false;
+        int width = 0;
+        for (QChar qc : entry) {
+            const char16_t c = qc.unicode();
+            if (c < 0x20 || c >= 0x7f)
+                return false;
+            width += advance[c];
+        }
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = i;
+        }
+    }
+    // The widest entry as the view measures it, with room for the kerning of
+    // any other and for the vertical scroll bar.
+    const int measured = lstIgnore->sizeHintForIndex(lstIgnore->model()->index(first + int(widest), 0)).width();
+    const int room = lstIgnore->contentsRect().width() - 2 * lstIgnore->spacing()
+                   - lstIgnore->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstIgnore);
+    return measured + widestWidth / 20 + 2 <= room;
+}
+
+void frmOptions::ignoreEntriesAdded(int first, int last)
+{
+    if (!lstIgnore->uniformItemSizes())
+        return;
+    QStringList added;
+    for (int row = first; row <= last; ++row)
+        added << lstIgnore->item(row)->text();
+    if (!entriesLookAlike(first, added))
+        lstIgnore->setUniformItemSizes(false);
 }
 
 void frmOptions::opt120_Click()

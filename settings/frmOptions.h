@@ -60,6 +60,9 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
+    // Empties lstIgnore and appends the entries in their order, as the load does.
+    void FillIgnoreList(const QStringList &entries);
+
     // The message shown while a billing period is open.
     static const QString ChangesLaterText;
 
@@ -72,5 +75,7 @@ protected:
 private:
     void Form_Load();
     void takeCustomNumber();
+    bool entriesLookAlike(int first, const QStringList &entries) const;
+    void ignoreEntriesAdded(int first, int last);
     frmMain &m_main;
 };

@@ -37,17 +37,6 @@ int readCheckValue(SettingsStore &store, const QString &key)
     return 1;
 }
 
-// A key of the prefix list: an entry's position in plain decimal.
-bool isListKey(const QString &key)
-{
-    if (key.isEmpty() || (key.size() > 1 && key.front() == QLatin1Char('0')))
-        return false;
-    for (QChar c : key)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void LoadOptionsState(frmMain &main, frmOptions &o)
@@ -88,17 +77,13 @@ void LoadOptionsState(frmMain &main, frmOptions &o)
 
     o.txtShorter->setText(store.Read(Ignore, QStringLiteral("ShorterThan"), QStringLiteral("3")));
 
-    o.lstIgnore->clear();
-    const QString end = QStringLiteral("NoMoreEntries");
-    QStringList entries;
-    for (int k = 0;; ++k) {
-        const QString entry = store.Read(Ignore, QString::number(k), end);
-        if (entry == end)
-            break;
-        entries.append(entry);
-    }
-    // Appended at once: the list tells its view once, not once per entry.
-    o.lstIgnore->addItems(entries);
+    // The entries "0", "1", ... up to the first absent key or the first one
+    // that reads "NoMoreEntries".
+    QStringList entries = store.List(Ignore);
+    const qsizetype end = entries.indexOf(QStringLiteral("NoMoreEntries"));
+    if (end >= 0)
+        entries.resize(end);
+    o.FillIgnoreList(entries);
 }
 
 void SaveOptionsState(frmMain &main, frmOptions &o)
@@ -107,6 +92,15 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
     // list included: the store holds one instance's complete state at any time,
     // and a save that cannot be completed leaves the old one and fails.
     ChangeSettings(AppName, [&](SettingsChange &store) {
+        // The new list, and no numbered key beyond it, so that a list of any
+        // length reads back exactly. It goes first: its section is then made
+        // anew once, and the named values below go into the new one.
+        QStringList entries;
+        entries.reserve(o.lstIgnore->count());
+        for (int k = 0; k < o.lstIgnore->count(); ++k)
+            entries << o.lstIgnore->item(k)->text();
+        store.WriteList(Ignore, entries);
+
         store.Write(General, QStringLiteral("Tarif"), Int16ToText(main.quotafon));
 
         const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
@@ -121,16 +115,6 @@ void SaveOptionsState(frmMain &main, frmOptions &o)
         store.Write(Ignore, QStringLiteral("Doppelt"), QString::number(o.chkDoppelt->Value()));
         store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
         store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
-
-        // The new list first, then every numbered key beyond it, so that a list
-        // of any length reads back exactly.
-        const int count = o.lstIgnore->count();
-        for (int k = 0; k < count; ++k)
-            store.Write(Ignore, QString::number(k), o.lstIgnore->item(k)->text());
-        for (const QString &key : store.Keys(Ignore)) {
-            if (isListKey(key) && (key.size() > 10 || key.toLongLong() >= count))
-                store.Remove(Ignore, key);
-        }
     });
 }
 

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <optional>
 
 #ifndef Q_OS_WIN
@@ -125,6 +127,48 @@ void removeIn(StoreValues &v, const QString &section, const QString &key)
         throw VbError("settings value not found");
 }
 
+// The keys "0" to "count - 1" in the order of the section's map (as texts
+// compare), so that each is put at the map's end.
+void listKeysInOrder(qsizetype count, qsizetype number, const std::function<void(qsizetype)> &take)
+{
+    if (number >= count)
+        return;
+    take(number);
+    if (number == 0)
+        return;
+    for (int digit = 0; digit <= 9 && number * 10 + digit < count; ++digit)
+        listKeysInOrder(count, number * 10 + digit, take);
+}
+
+void writeListIn(StoreValues &v, const QString &section, const QStringList &entries)
+{
+    // The numbered keys in the map's order, then the others as they were: as
+    // digits sort before letters, each of them mostly goes to the map's end.
+    QMap<QString, QString> &old = v.sections[section];
+    QMap<QString, QString> next;
+    const qsizetype count = entries.size();
+    for (int first = 0; first <= 9; ++first)
+        listKeysInOrder(count, first, [&](qsizetype k) {
+            const QString &entry = entries[k];
+            next.insert(next.cend(), QString::number(k), entry.isNull() ? QStringLiteral("") : entry);
+        });
+    for (auto value = old.constBegin(); value != old.constEnd(); ++value)
+        if (!isListKey(value.key()))
+            next.insert(next.cend(), value.key(), value.value());
+    old = std::move(next);
+    if (old.isEmpty())
+        v.sections.remove(section);
+    if (readsTopLevelToo(section)) {
+        const auto top = v.sections.find(QString());
+        if (top != v.sections.end()) {
+            for (auto value = top->begin(); value != top->end();)
+                value = isListKey(value.key()) ? top->erase(value) : std::next(value);
+            if (top->isEmpty())
+                v.sections.erase(top);
+        }
+    }
+}
+
 // The keys of a section; a key with a "/" belongs to a section below it.
 QStringList keysIn(const StoreValues *v, const QString &section)
 {
@@ -142,6 +186,43 @@ QStringList keysIn(const StoreValues *v, const QString &section)
             if (!k->contains(QLatin1Char('/')) && (own == v->sections.constEnd() || !own->contains(*k)))
                 keys.append(*k);
     return keys;
+}
+
+// The values of the keys "0", "1", "2", ... of a section up to the first
+// absent one, found in one pass over the section rather than a search a key.
+QStringList listIn(const StoreValues *v, const QString &section)
+{
+    QStringList list;
+    if (!v)
+        return list;
+    QList<const QMap<QString, QString> *> places; // the section's own values first
+    const auto own = v->sections.constFind(section);
+    if (own != v->sections.constEnd())
+        places << &*own;
+    const auto top = v->sections.constFind(QString());
+    if (readsTopLevelToo(section) && top != v->sections.constEnd())
+        places << &*top;
+    qsizetype keys = 0;
+    for (const auto *values : places)
+        keys += values->size();
+    // A list cannot be longer than the keys there are.
+    QList<const QString *> at(keys, nullptr);
+    for (const auto *values : places) {
+        for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
+            const QString &key = it.key();
+            if (key.size() > 9 || !isListKey(key))
+                continue;
+            const qsizetype k = key.toInt();
+            if (k < keys && !at[k])
+                at[k] = &it.value();
+        }
+    }
+    for (const QString *value : at) {
+        if (!value)
+            break;
+        list << *value;
+    }
+    return list;
 }
 
 // ---------------------------------------------------------------------------
@@ -247,10 +328,10 @@ std::unique_ptr<QSettings> openRegistry(const QString &application, Access acces
     return s;
 }
 
-std::unique_ptr<StoreValues> readStore(const QString &application)
+std::shared_ptr<const StoreValues> readStore(const QString &application)
 {
     auto s = openRegistry(application, Access::Read);
-    return std::make_unique<StoreValues>(readNative(*s));
+    return std::make_shared<const StoreValues>(readNative(*s));
 }
 
 // Written value by value, as the registry is; read back through a key opened
@@ -530,6 +611,17 @@ bool isQtTypeForm(const QString &s)
 // never puts there (C:\Users) is taken literally, as the text after "=".
 QString valueText(QByteArrayView raw)
 {
+    // Most values hold nothing that Qt's form changes: the text is what lies
+    // between the blanks at either end.
+    if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\\' || c == '"' || c == ','; })) {
+        qsizetype begin = 0, end = raw.size();
+        while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t'))
+            ++begin;
+        while (end > begin && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
+            --end;
+        if (begin == end || raw[begin] != '@')
+            return QString::fromUtf8(raw.sliced(begin, end - begin));
+    }
     const QString literal = QString::fromUtf8(raw).trimmed();
     QString text;
     if (unescapeValue(raw, text) || isQtTypeForm(text))
@@ -571,6 +663,18 @@ StoreValues parseIni(QByteArrayView data)
     bool readable = true;
     qsizetype pos = 0;
     const qsizetype size = data.size();
+    // The numbered keys of each section are kept by number while the file is
+    // read and go into its map in the map's own order at the end, each at the
+    // map's end, rather than each searched for its place. No list has more
+    // entries than the file has lines.
+    const qsizetype lines = std::count(data.begin(), data.end(), '\n') + std::count(data.begin(), data.end(), '\r') + 1;
+    struct Numbered
+    {
+        QList<QString> values;
+        QList<bool> present;
+    };
+    std::map<QString, Numbered> numbered;
+    Numbered *sectionNumbered = &numbered[section];
     while (pos < size) {
         qsizetype end = pos;
         while (end < size && data[end] != '\n' && data[end] != '\r')
@@ -594,6 +698,7 @@ StoreValues parseIni(QByteArrayView data)
                 section = unescapeKey(name);
             readable = section.isEmpty() ? name.compare("general", Qt::CaseInsensitive) == 0
                                          : isReadableName(section);
+            sectionNumbered = &numbered[section];
             continue;
         }
         // As Qt: the first "=" outside quotes ends the key; a ";" outside quotes
@@ -615,10 +720,39 @@ StoreValues parseIni(QByteArrayView data)
         }
         if (equals < 0 || !readable)
             continue;
-        const QString key = unescapeKey(line.first(equals).trimmed());
+        const QByteArrayView rawKey = line.first(equals).trimmed();
+        const QString key = rawKey.contains('%') || rawKey.contains('\\') ? unescapeKey(rawKey)
+                                                                           : QString::fromUtf8(rawKey);
         if (!isReadableName(key))
             continue;
-        values.sections[section].insert(key, valueText(line.sliced(equals + 1, length - equals - 1)));
+        QString value = valueText(line.sliced(equals + 1, length - equals - 1));
+        if (key.size() <= 9 && isListKey(key) && key.toInt() < lines) {
+            const qsizetype k = key.toInt();
+            Numbered &n = *sectionNumbered;
+            if (k >= n.values.size()) {
+                n.values.resize(k + 1);
+                n.present.resize(k + 1);
+            }
+            n.values[k] = std::move(value);
+            n.present[k] = true;
+            continue;
+        }
+        values.sections[section].insert(key, value);
+    }
+    for (auto &kept : numbered) {
+        Numbered &n = kept.second;
+        if (n.values.isEmpty())
+            continue;
+        QMap<QString, QString> &others = values.sections[kept.first];
+        QMap<QString, QString> merged;
+        for (int first = 0; first <= 9; ++first)
+            listKeysInOrder(n.values.size(), first, [&](qsizetype k) {
+                if (n.present[k])
+                    merged.insert(merged.cend(), QString::number(k), std::move(n.values[k]));
+            });
+        for (auto value = others.constBegin(); value != others.constEnd(); ++value)
+            merged.insert(merged.cend(), value.key(), value.value());
+        others = std::move(merged);
     }
     return values;
 }
@@ -688,6 +822,56 @@ QByteArray sectionHeader(const QString &section)
     return '[' + escapeKey(section) + ']';
 }
 
+bool isPlainKeyChar(QChar qc)
+{
+    const char16_t c = qc.unicode();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '.';
+}
+
+// A value that Qt's INI form writes as it is: printable ASCII without the
+// characters it quotes or escapes, no "@" first and no blank at either end.
+bool isPlainValue(const QString &value)
+{
+    if (value.isEmpty())
+        return true;
+    if (value.front() == QLatin1Char('@') || value.front() == QLatin1Char(' ') || value.back() == QLatin1Char(' '))
+        return false;
+    return std::all_of(value.begin(), value.end(), [](QChar qc) {
+        const char16_t c = qc.unicode();
+        return c >= 0x20 && c <= 0x7e && c != ';' && c != ',' && c != '=' && c != '"' && c != '\\';
+    });
+}
+
+void appendLatin1(QByteArray &out, const QString &text)
+{
+    for (QChar c : text)
+        out += char(c.unicode());
+}
+
+// One line "key=value" of a section; throws when it is longer than a line may be.
+void appendLine(QByteArray &out, const QString &section, const QString &key, const QString &value,
+                const QString &location)
+{
+    const qsizetype start = out.size();
+    if (std::all_of(key.begin(), key.end(), isPlainKeyChar))
+        appendLatin1(out, key);
+    else
+        out += escapeKey(key);
+    out += '=';
+    if (isPlainValue(value))
+        appendLatin1(out, value);
+    else
+        out += escapeValue(value);
+    if (out.size() - start > MaxLineBytes)
+        throw SettingsStoreError(QStringLiteral("Der Wert „%1“ ist länger, als die Einstellungen fassen "
+                                                "(%2 Byte je Zeile).")
+                                     .arg(section + QLatin1Char('/') + key)
+                                     .arg(MaxLineBytes),
+                                 location);
+    out += '\n';
+}
+
 // The file of the values, as Qt's INI format writes them. Throws when it would
 // exceed what a store may hold.
 QByteArray serialise(const StoreValues &values, const QString &location)
@@ -699,16 +883,19 @@ QByteArray serialise(const StoreValues &values, const QString &location)
         if (!out.isEmpty())
             out += '\n';
         out += sectionHeader(s.key()) + '\n';
-        for (const QString &key : orderedKeys(*s)) {
-            const QByteArray line = escapeKey(key) + '=' + escapeValue(s->value(key));
-            if (line.size() > MaxLineBytes)
-                throw SettingsStoreError(QStringLiteral("Der Wert „%1“ ist länger, als die Einstellungen fassen "
-                                                        "(%2 Byte je Zeile).")
-                                             .arg(s.key() + QLatin1Char('/') + key)
-                                             .arg(MaxLineBytes),
-                                         location);
-            out += line + '\n';
+        // Named keys first, by name, as the section holds them; then the
+        // numbered ones in their order: by length, and by name within a length.
+        QList<QMap<QString, QString>::const_iterator> numbered;
+        for (auto value = s->constBegin(); value != s->constEnd(); ++value) {
+            if (isListKey(value.key()))
+                numbered << value;
+            else
+                appendLine(out, s.key(), value.key(), value.value(), location);
         }
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto &a, const auto &b) { return a.key().size() < b.key().size(); });
+        for (const auto &value : numbered)
+            appendLine(out, s.key(), value.key(), value.value(), location);
         if (out.size() > MaxStoreBytes)
             throw SettingsStoreError(
                 QStringLiteral("Die Einstellungen wären größer, als eine Einstellungsdatei sein darf (%1 MiB).")
@@ -931,20 +1118,59 @@ void syncFolder(const QString &folder)
     }
 }
 
+// The values of the file read last. The values follow from the bytes alone,
+// so a file that reads the same bytes again, whatever its time stamps, its
+// place or its name, needs no second pass: the start, each opening of the
+// options dialog and the save read a long list once.
+class LastParse
+{
+public:
+    std::shared_ptr<const StoreValues> Values(QByteArray bytes)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_values && m_bytes == bytes)
+            return m_values;
+        auto values = std::make_shared<const StoreValues>(parseIni(bytes));
+        m_bytes = std::move(bytes);
+        m_values = values;
+        return values;
+    }
+    // The file a save has put in place, with the values it was checked against.
+    void Remember(QByteArray bytes, std::shared_ptr<const StoreValues> values)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_bytes = std::move(bytes);
+        m_values = std::move(values);
+    }
+
+private:
+    QMutex m_mutex;
+    QByteArray m_bytes;
+    std::shared_ptr<const StoreValues> m_values;
+};
+
+LastParse &lastParse()
+{
+    static LastParse last;
+    return last;
+}
+
 // None when the file is no regular file: every value then reads as its default.
-std::unique_ptr<StoreValues> readStore(const QString &application)
+std::shared_ptr<const StoreValues> readStore(const QString &application)
 {
     const QString path = locationOf(application);
     switch (kindOf(path)) {
     case FileKind::Other:
         return nullptr;
     case FileKind::Absent:
-        return std::make_unique<StoreValues>();
+        return std::make_shared<const StoreValues>();
     case FileKind::Regular:
         break;
     }
-    const std::optional<QByteArray> bytes = readRegularFile(path, MaxStoreBytes + 1);
-    return std::make_unique<StoreValues>(bytes ? parseIni(*bytes) : StoreValues());
+    std::optional<QByteArray> bytes = readRegularFile(path, MaxStoreBytes + 1);
+    if (!bytes)
+        return std::make_shared<const StoreValues>();
+    return lastParse().Values(std::move(*bytes));
 }
 
 // One change of the store, whole or not at all. Under the store's lock, the
@@ -975,8 +1201,8 @@ void changeStore(const QString &application, const std::function<void(StoreValue
     // What can be read is kept; the rest of a damaged file goes.
     StoreValues values;
     if (hasOld) {
-        if (const std::optional<QByteArray> bytes = readRegularFile(target.absoluteFilePath(), MaxStoreBytes + 1))
-            values = parseIni(*bytes);
+        if (std::optional<QByteArray> bytes = readRegularFile(target.absoluteFilePath(), MaxStoreBytes + 1))
+            values = *lastParse().Values(std::move(*bytes));
     }
     change(values);
     const QByteArray bytes = serialise(values, path);
@@ -985,13 +1211,15 @@ void changeStore(const QString &application, const std::function<void(StoreValue
     if (const int error = writeNewFile(next.name, bytes, hasOld ? &old : nullptr))
         throw SettingsStoreError(reasonFor(error, target.absolutePath()), path);
     const std::optional<QByteArray> back = readRegularFile(next.name, MaxStoreBytes + 1);
-    if (!back || *back != bytes || parseIni(*back).sections != values.sections)
+    auto backValues = back ? std::make_shared<const StoreValues>(parseIni(*back)) : nullptr;
+    if (!back || *back != bytes || backValues->sections != values.sections)
         throw SettingsStoreError(QStringLiteral("Die neue Einstellungsdatei ließ sich nicht unverändert zurücklesen."),
                                  path);
     if (::rename(QFile::encodeName(next.name).constData(), targetName.constData()) != 0)
         throw SettingsStoreError(reasonFor(errno, target.absolutePath()), path);
     next.placed = true;
     syncFolder(target.absolutePath());
+    lastParse().Remember(*back, std::move(backValues));
 }
 
 #endif
@@ -1077,6 +1305,11 @@ QStringList SettingsStore::Keys(const QString &section)
     return keysIn(m_values.get(), section);
 }
 
+QStringList SettingsStore::List(const QString &section)
+{
+    return listIn(m_values.get(), section);
+}
+
 void SettingsChange::Write(const QString &section, const QString &key, const QString &value)
 {
     writeIn(m_values, section, key, value);
@@ -1090,6 +1323,11 @@ void SettingsChange::Remove(const QString &section, const QString &key)
 QStringList SettingsChange::Keys(const QString &section)
 {
     return keysIn(&m_values, section);
+}
+
+void SettingsChange::WriteList(const QString &section, const QStringList &entries)
+{
+    writeListIn(m_values, section, entries);
 }
 
 void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change)

@@ -13,7 +13,8 @@
 // from the values read and the change, in Qt's INI form, beside the old one and
 // under the store's lock, reads it back, and only then puts it in the old file's
 // place, with the old file's permissions. A file there that is no regular file
-// is never read (every value reads as its default) and never written.
+// is never read (every value reads as its default) and never written. A read
+// that finds the same bytes as the read or save before reuses their values.
 //
 // Bounds: a store file holds at most MaxStoreBytes, a line of it at most
 // MaxLineBytes; a change that would write more fails. Of a larger file the
@@ -106,9 +107,11 @@ public:
 
     QString Read(const QString &section, const QString &key, const QString &defaultValue = QString());
     QStringList Keys(const QString &section);
+    // What Read gives for the keys "0", "1", "2", ... up to the first absent key.
+    QStringList List(const QString &section);
 
 private:
-    std::unique_ptr<StoreValues> m_values;
+    std::shared_ptr<const StoreValues> m_values;
 };
 
 // The values one change writes and removes, as WriteSetting and RemoveSetting.
@@ -118,6 +121,9 @@ public:
     void Write(const QString &section, const QString &key, const QString &value);
     void Remove(const QString &section, const QString &key);
     QStringList Keys(const QString &section);
+    // The keys "0", "1", ... get the entries in their order, and every other
+    // numbered key of the section goes: the list reads back exactly.
+    void WriteList(const QString &section, const QStringList &entries);
 
 private:
     friend void ChangeSettings(const QString &, const std::function<void(SettingsChange &)> &);

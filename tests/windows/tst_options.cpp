@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -50,6 +51,10 @@ private slots:
     void okReportsAFailedSave_data();
     void okReportsAFailedSave();
     void removeEntry();
+    void listShowsEachEntryAsItsOwn_data();
+    void listShowsEachEntryAsItsOwn();
+    void loadRefillsTheList_data();
+    void loadRefillsTheList();
     void switchesEnableTheirControls();
     void menuReloadsAndShowsModally();
     void titleBarCloseDiscardsWindow();
@@ -618,6 +623,143 @@ void tst_options::removeEntry()
     o->lstIgnore->setCurrentRow(1);
     o->cmdDel->click();
     QCOMPARE(listEntries(*o), QStringList{"a"});
+}
+
+namespace {
+
+// Where the list shows each entry, and how far it scrolls.
+struct ListGeometry
+{
+    QList<QRect> rects;
+    int horizontal = 0;
+    int vertical = 0;
+    bool operator==(const ListGeometry &) const = default;
+};
+
+ListGeometry geometryOf(QListWidget *list)
+{
+    list->doItemsLayout();
+    ListGeometry g;
+    for (int row = 0; row < list->count(); ++row)
+        g.rects << list->visualItemRect(list->item(row));
+    g.horizontal = list->horizontalScrollBar()->maximum();
+    g.vertical = list->verticalScrollBar()->maximum();
+    return g;
+}
+
+QStringList prefixes(int count)
+{
+    QStringList list;
+    for (int k = 0; k < count; ++k)
+        list << QStringLiteral("0%1").arg(190000 + k);
+    return list;
+}
+
+} // namespace
+
+// However long the list, each entry is shown at the height and the width of
+// its own text, and the list scrolls sideways as far as its widest entry
+// needs: as a list whose every entry is measured on its own.
+void tst_options::listShowsEachEntryAsItsOwn_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("added");
+    const QString wide(60, QLatin1Char('1'));
+    QTest::newRow("prefixes") << QStringList{"0190", "0180", "0137", "01805", "0900123"} << QStringList();
+    QTest::newRow("many prefixes") << prefixes(3000) << QStringList();
+    QTest::newRow("one wider than the box") << QStringList{"0190", wide, "0180"} << QStringList();
+    QTest::newRow("many, one wider than the box")
+        << prefixes(500) + QStringList{wide} + prefixes(500) << QStringList();
+    QTest::newRow("a line break") << QStringList{"0190", "01\n90", "0180"} << QStringList();
+    QTest::newRow("an empty entry") << QStringList{"0190", "", "0180"} << QStringList();
+    QTest::newRow("other characters") << QStringList{"0190", QStringLiteral("Ärger \u260E"), "0180"}
+                                      << QStringList();
+    QTest::newRow("blanks") << QStringList{" 0171 ", "0172"} << QStringList();
+    QTest::newRow("added: a prefix") << prefixes(100) << QStringList{"0171"};
+    QTest::newRow("added: a number wider than the box") << prefixes(100) << QStringList{QString(40, '9'), "0171"};
+}
+
+void tst_options::listShowsEachEntryAsItsOwn()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, added);
+    ChangeSettings(AppName, [&](SettingsChange &change) {
+        for (int k = 0; k < stored.size(); ++k)
+            change.Write(QStringLiteral("Ignore"), QString::number(k), stored[k]);
+    });
+    frmMain main;
+    frmOptions *o = main.Options();
+    main.LoadSettings();
+    showOptions(o);
+    for (const QString &entry : added)
+        o->lstIgnore->addItem(entry);
+    QCOMPARE(listEntries(*o), stored + added);
+    const ListGeometry shown = geometryOf(o->lstIgnore);
+
+    o->lstIgnore->setUniformItemSizes(false);
+    const ListGeometry eachOnItsOwn = geometryOf(o->lstIgnore);
+    QCOMPARE(shown.horizontal, eachOnItsOwn.horizontal);
+    QCOMPARE(shown.vertical, eachOnItsOwn.vertical);
+    for (int row = 0; row < shown.rects.size(); ++row)
+        QVERIFY2(shown.rects[row] == eachOnItsOwn.rects[row], qPrintable(QString::number(row)));
+}
+
+// Each load empties the list and fills it anew from the store, whether the
+// store changed or not: the stored entries, none selected, none current. The
+// hidden list keeps the place it was scrolled to, as far as the new entries reach.
+void tst_options::loadRefillsTheList_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("storedNext");
+    QTest::addColumn<QStringList>("added");
+    const QStringList many = prefixes(300);
+    const QString wide(60, QLatin1Char('1'));
+    QTest::newRow("store unchanged") << many << many << QStringList();
+    QTest::newRow("store unchanged, an entry added") << many << many << QStringList{"0171"};
+    QTest::newRow("an entry changed") << many << QStringList(many).replaceInStrings("0190000", "0171") << QStringList();
+    QTest::newRow("unchanged, one wider than the box") << many + QStringList{wide} << many + QStringList{wide}
+                                                       << QStringList();
+}
+
+void tst_options::loadRefillsTheList()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, storedNext);
+    QFETCH(QStringList, added);
+    const auto store = [](const QStringList &entries) {
+        ChangeSettings(AppName, [&](SettingsChange &change) {
+            for (int k = 0; k < entries.size(); ++k)
+                change.Write(QStringLiteral("Ignore"), QString::number(k), entries[k]);
+        });
+    };
+    store(stored);
+    frmMain main;
+    frmOptions *o = main.Options();
+    showOptions(o);
+    QListWidget *list = o->lstIgnore;
+    for (const QString &entry : added)
+        list->addItem(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QCOMPARE(list->currentRow(), 2);
+    list->scrollToBottom();
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    const int vertical = list->verticalScrollBar()->value();
+    const int horizontal = list->horizontalScrollBar()->value();
+    QVERIFY(vertical > 0);
+    o->hide();
+
+    store(storedNext);
+    main.LoadSettings();
+    QCOMPARE(listEntries(*o), storedNext);
+    QCOMPARE(list->currentRow(), -1);
+    QVERIFY(list->selectedItems().isEmpty());
+    showOptions(o);
+    geometryOf(list);
+    QCOMPARE(list->verticalScrollBar()->value(), std::min(vertical, list->verticalScrollBar()->maximum()));
+    QCOMPARE(list->horizontalScrollBar()->value(), std::min(horizontal, list->horizontalScrollBar()->maximum()));
+    // "-" removes nothing.
+    o->cmdDel->click();
+    QCOMPARE(listEntries(*o), storedNext);
 }
 
 void tst_options::switchesEnableTheirControls()

@@ -22,6 +22,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/inotify.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -39,11 +40,17 @@ private slots:
     void handWrittenValue_data();
     void handWrittenValue();
     void storeLivesInOneIniFile();
+    void listReadsAsEachKey_data();
+    void listReadsAsEachKey();
+    void writeListReplacesEveryNumberedKey_data();
+    void writeListReplacesEveryNumberedKey();
 
     void load_data();
     void load();
     void loadPresetKeepsCustomText();
     void loadBeginIgnore();
+    void loadSeesEveryChangeOfTheFile_data();
+    void loadSeesEveryChangeOfTheFile();
     void saveWritesEveryValue();
     void saveShrinksList_data();
     void saveShrinksList();
@@ -271,6 +278,123 @@ void tst_settings::storeLivesInOneIniFile()
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("PhoneMaster")), QStringLiteral("COM2"));
 }
 
+// The list of a section in one pass gives what reading "0", "1", ... one key
+// at a time up to the first absent key gives.
+void tst_settings::listReadsAsEachKey_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("none") << QByteArray("[Ignore]\nNoEinh=1\n") << "Ignore" << QStringList();
+    QTest::newRow("no section") << QByteArray() << "Ignore" << QStringList();
+    QTest::newRow("in order") << QByteArray("[Ignore]\n0=a\n1=b\n2=c\n") << "Ignore" << QStringList{"a", "b", "c"};
+    QTest::newRow("in any order") << QByteArray("[Ignore]\n10=k\n2=c\n0=a\n1=b\n") << "Ignore"
+                                  << QStringList{"a", "b", "c"};
+    QTest::newRow("leading zeros are other keys") << QByteArray("[Ignore]\n0=a\n01=b\n00=x\n1=c\n") << "Ignore"
+                                                  << QStringList{"a", "c"};
+    QTest::newRow("signs and blanks are other keys") << QByteArray("[Ignore]\n0=a\n+1=b\n1 x=y\n") << "Ignore"
+                                                     << QStringList{"a"};
+    QTest::newRow("a key of many digits") << QByteArray("[Ignore]\n0=a\n1=b\n99999999999=z\n") << "Ignore"
+                                          << QStringList{"a", "b"};
+    QTest::newRow("empty values count") << QByteArray("[Ignore]\n0=\n1=b\n") << "Ignore" << QStringList{"", "b"};
+    QTest::newRow("another section's keys") << QByteArray("[Ignore]\n0=a\n[Other]\n1=b\n") << "Ignore"
+                                            << QStringList{"a"};
+    QTest::newRow("General, hand-written and Qt's") << QByteArray("[General]\n0=a\n1=x\n[%General]\n1=b\n")
+                                                    << "General" << QStringList{"a", "b"};
+    QTest::newRow("a key twice: the later line") << QByteArray("[Ignore]\n0=a\n1=b\n0=c\n") << "Ignore"
+                                                 << QStringList{"c", "b"};
+    QTest::newRow("a section twice") << QByteArray("[Ignore]\n0=a\n1=b\n[Other]\n0=x\n[Ignore]\n0=c\n2=d\n")
+                                     << "Ignore" << QStringList{"c", "b", "d"};
+    QTest::newRow("numbers beyond the file's lines") << QByteArray("[Ignore]\n0=a\n1=b\n7=h\n99=z\n2=c\n")
+                                                     << "Ignore" << QStringList{"a", "b", "c"};
+    QStringList eleven;
+    QByteArray elevenIni("[Ignore]\nNoEinh=0\n+1=p\n");
+    for (int k = 10; k >= 0; --k) {
+        elevenIni += QByteArray::number(k) + "=e" + QByteArray::number(k) + "\n";
+        eleven.prepend(QStringLiteral("e%1").arg(k));
+    }
+    QTest::newRow("eleven, backwards, among named keys") << elevenIni << "Ignore" << eleven;
+}
+
+void tst_settings::listReadsAsEachKey()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, section);
+    QFETCH(QStringList, list);
+    if (!ini.isEmpty())
+        writeIni(ini);
+    QStringList oneByOne;
+    const QString absent = QStringLiteral("<absent>");
+    for (int k = 0;; ++k) {
+        const QString value = ReadSetting(AppName, section, QString::number(k), absent);
+        if (value == absent)
+            break;
+        oneByOne << value;
+    }
+    QCOMPARE(oneByOne, list);
+    SettingsStore store(AppName);
+    QCOMPARE(store.List(section), list);
+    if (section == QLatin1String("General"))
+        return; // Qt reads [General] as no section
+    // Every key of the section reads as Qt reads it.
+    QSettings qt(iniPath(), QSettings::IniFormat);
+    qt.beginGroup(section);
+    QStringList keys = SettingKeys(AppName, section), qtKeys = qt.childKeys();
+    keys.sort();
+    qtKeys.sort();
+    QCOMPARE(keys, qtKeys);
+    for (const QString &key : qtKeys)
+        QCOMPARE(ReadSetting(AppName, section, key), qt.value(key).toString());
+}
+
+// A list written whole replaces every numbered key of its section, however
+// many there were and wherever they stood, and leaves the other keys alone.
+void tst_settings::writeListReplacesEveryNumberedKey_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("keys"); // the section's keys afterwards, sorted
+    QStringList twelve;
+    for (int k = 0; k < 12; ++k)
+        twelve << QStringLiteral("0%1").arg(171 + k);
+    QStringList twelveKeys{"0", "1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9", "NoEinh"};
+    QTest::newRow("into an empty store") << QByteArray() << "Ignore" << QStringList{"a", "b"}
+                                         << QStringList{"0", "1"};
+    QTest::newRow("a longer list, twelve keys") << QByteArray("[Ignore]\nNoEinh=0\n0=x\n") << "Ignore" << twelve
+                                                << twelveKeys;
+    QTest::newRow("a shorter list") << QByteArray("[Ignore]\n0=a\n1=b\n2=c\n10=k\n1025=z\nShorter=0\n")
+                                    << "Ignore" << QStringList{"y"} << QStringList{"0", "Shorter"};
+    QTest::newRow("none") << QByteArray("[Ignore]\n0=a\n1=b\n") << "Ignore" << QStringList() << QStringList();
+    QTest::newRow("keys that are no positions stay")
+        << QByteArray("[Ignore]\n0=a\n01=b\n+1=c\n-x=d\n99999999999999999999=e\n") << "Ignore"
+        << QStringList{"n"} << QStringList{"+1", "-x", "0", "01"};
+    QTest::newRow("another section stays") << QByteArray("[Other]\n0=a\n[Ignore]\n0=b\n") << "Ignore"
+                                           << QStringList{"c", "d"} << QStringList{"0", "1"};
+    QTest::newRow("General, hand-written keys go too") << QByteArray("[General]\n0=a\n5=f\nTarif=240\n")
+                                                       << "General" << QStringList{"b"}
+                                                       << QStringList{"0", "Tarif"};
+}
+
+void tst_settings::writeListReplacesEveryNumberedKey()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, section);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, keys);
+    if (!ini.isEmpty())
+        writeIni(ini);
+    ChangeSettings(AppName, [&](SettingsChange &change) { change.WriteList(section, entries); });
+    QStringList found = SettingKeys(AppName, section);
+    found.sort();
+    QCOMPARE(found, keys);
+    SettingsStore store(AppName);
+    QCOMPARE(store.List(section), entries);
+    if (section != QLatin1String("Other"))
+        QCOMPARE(ReadSetting(AppName, QStringLiteral("Other"), QStringLiteral("0"), QStringLiteral("-")),
+                 QString::fromLatin1(ini.contains("[Other]") ? "a" : "-"));
+}
+
 void tst_settings::load_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -406,6 +530,88 @@ void tst_settings::loadBeginIgnore()
     QVERIFY(!o.lstIgnore->isEnabled());
     QVERIFY(!o.cmdAdd->isEnabled());
     QVERIFY(!o.cmdDel->isEnabled());
+}
+
+// Each load shows what the file holds now, however it was changed since the
+// load before: in its place with the size and the times it had, replaced by
+// another file, only touched, removed. The program's own save comes first or not.
+void tst_settings::loadSeesEveryChangeOfTheFile_data()
+{
+    QTest::addColumn<bool>("savedFirst");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("quotafon");
+    QTest::addColumn<QStringList>("list");
+
+    const QStringList edited{"0191", "0180"};
+    for (const bool saved : {false, true}) {
+        const char *const first = saved ? "after a save: " : "";
+        QTest::addRow("%sin place, same size and times", first) << saved << "in place" << 360 << edited;
+        QTest::addRow("%sreplaced, same size and times", first) << saved << "replaced" << 360 << edited;
+        QTest::addRow("%sonly touched", first) << saved << "touched" << 240 << QStringList{"0190", "0180"};
+        QTest::addRow("%sa longer list", first) << saved << "longer" << 240 << QStringList{"0190", "0180", "0170"};
+        QTest::addRow("%sremoved", first) << saved << "removed" << 120 << QStringList();
+        QTest::addRow("%sa folder in its place", first) << saved << "folder" << 120 << QStringList();
+    }
+}
+
+void tst_settings::loadSeesEveryChangeOfTheFile()
+{
+    QFETCH(bool, savedFirst);
+    QFETCH(QString, edit);
+    QFETCH(int, quotafon);
+    QFETCH(QStringList, list);
+
+    writeIni("[%General]\nTarif=240\n\n[Ignore]\n0=0190\n1=0180\n");
+    frmMain main;
+    frmOptions &o = *main.Options();
+    QCOMPARE(listEntries(o), (QStringList{"0190", "0180"}));
+    if (savedFirst)
+        main.SaveSettings();
+    main.LoadSettings();
+
+    const QByteArray path = QFile::encodeName(iniPath());
+    struct stat before;
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QByteArray bytes = readIni();
+    QVERIFY(bytes.contains("Tarif=240") && bytes.contains("0=0190"));
+    const QByteArray changed = QByteArray(bytes).replace("Tarif=240", "Tarif=360").replace("0=0190", "0=0191");
+    if (edit == QLatin1String("in place")) {
+        writeIni(changed);
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    } else if (edit == QLatin1String("replaced")) {
+        const QByteArray other = path + ".other";
+        QFile f(QString::fromLocal8Bit(other));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(changed);
+        f.close();
+        QCOMPARE(::utimensat(AT_FDCWD, other.constData(), times, 0), 0);
+        QCOMPARE(::rename(other.constData(), path.constData()), 0);
+    } else if (edit == QLatin1String("touched")) {
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), nullptr, 0), 0);
+    } else if (edit == QLatin1String("longer")) {
+        writeIni(bytes + "2=0170\n");
+    } else {
+        QVERIFY(QFile::remove(iniPath()));
+        if (edit == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(iniPath()));
+    }
+    struct stat after;
+    if (edit == QLatin1String("in place") || edit == QLatin1String("replaced")) {
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(after.st_ino == before.st_ino, edit == QLatin1String("in place"));
+    }
+
+    main.LoadSettings();
+    QCOMPARE(int(main.quotafon), quotafon);
+    QCOMPARE(listEntries(o), list);
+    // A start of its own reads the same.
+    frmMain next;
+    QCOMPARE(int(next.quotafon), quotafon);
+    QCOMPARE(listEntries(*next.Options()), list);
 }
 
 void tst_settings::saveWritesEveryValue()
