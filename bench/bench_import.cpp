@@ -42,6 +42,7 @@
 //   second ("00:00,37", one unit), which count 0 minutes. Every counted line
 //   still runs every rule to its end and has its duration read by the totals.
 
+#include "benchdisplay.h"
 #include "benchmemory.h"
 #include "tests/support/person.h"
 
@@ -422,6 +423,36 @@ END { print failed != "" ? failed : sum }
 
 // --- The child: one program process ---------------------------------------------------
 
+// Screen rectangles, one "name x y w h" a line, written whole or not at all.
+void writeRects(const QByteArray &path, const std::vector<std::pair<QByteArray, QRect>> &rects)
+{
+    QByteArray text;
+    for (const auto &[name, r] : rects) {
+        text += name + ' ' + QByteArray::number(r.x()) + ' ' + QByteArray::number(r.y()) + ' '
+                + QByteArray::number(r.width()) + ' ' + QByteArray::number(r.height()) + '\n';
+    }
+    QFile f(QString::fromLocal8Bit(path + ".part"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return;
+    f.close();
+    QFile::remove(QString::fromLocal8Bit(path));
+    f.rename(QString::fromLocal8Bit(path));
+}
+
+std::vector<QRect> readRects(const QByteArray &path)
+{
+    std::vector<QRect> out;
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> v = line.split(' ');
+        if (v.size() == 5)
+            out.emplace_back(v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt());
+    }
+    return out;
+}
+
 // The figures a child hands back: one "key=value" a line, written after its
 // main window is gone, just before the process ends.
 class Report
@@ -600,6 +631,9 @@ void parts(frmMain &main, const QString &path, int calls)
 //   whole    one QuickImport, then Programm beenden
 //   memory   the same, with the memory figures around the import and the window closed after it
 //   second   QuickImport, a second import of the same file ahead of it, the window closed
+//   cli      the file given as on the program's command line, then Programm beenden
+//   x11      QuickImport, then the process stays until it is ended (its list seen on the screen)
+//   x11ref   the same, writing where the list and its sum are on the screen to <report>.rects
 //   startup  the program's main window only
 //   (the bare Qt main window is bare_window, a program of its own)
 //   parts    the steps of the import, printed
@@ -669,6 +703,21 @@ int runChild(int argc, char **argv)
             } else if (mode != "startup") {
                 if (!command(main.mnuQuick, "first", calls))
                     return;
+                if (mode == "x11" || mode == "x11ref") {
+                    if (mode == "x11ref") {
+                        // Once the window has settled: where the list and its sum are on the screen.
+                        QTimer::singleShot(300, &main, [&main, reportPath] {
+                            frmDaten *daten = main.Daten();
+                            QWidget *rows = daten->lvwGespr->viewport();
+                            QWidget *sum = daten->lblSumme;
+                            const QRect top(rows->mapToGlobal(QPoint(0, 0)),
+                                            QSize(rows->width(), std::min(rows->height(), 240)));
+                            const QRect label(sum->mapToGlobal(QPoint(0, 0)), sum->size());
+                            writeRects(QByteArray(reportPath) + ".rects", {{"sum", label}, {"list", top}});
+                        });
+                    }
+                    return; // stays: the benchmark sees the list on the screen and ends the process
+                }
                 if (mode == "memory") {
                     BenchMemory::GiveBackFreedMemory();
                     report.set("rss_after_kb", BenchMemory::StatusKb("VmRSS"));
@@ -792,6 +841,55 @@ Process run(const QList<QByteArray> &argv, const QByteArray &stdoutPath, const s
     return p;
 }
 
+// A process started and left running; ended by endProcess.
+struct Spawned
+{
+    pid_t pid = 0;
+    qint64 start = 0;
+};
+
+Spawned spawnProcess(const QList<QByteArray> &argv, const std::vector<QByteArray> &env, const QByteArray &stdoutPath,
+                     const QByteArray &stderrPath)
+{
+    Spawned s;
+    std::vector<char *> args;
+    for (const QByteArray &a : argv)
+        args.push_back(const_cast<char *>(a.constData()));
+    args.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const QByteArray &e : env)
+        envp.push_back(const_cast<char *>(e.constData()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    s.start = nowNs();
+    if (posix_spawn(&s.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        s.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return s;
+}
+
+// Whether the process has ended by itself; it is then reaped.
+bool hasEnded(Spawned &s)
+{
+    int status = 0;
+    if (s.pid > 0 && ::waitpid(s.pid, &status, WNOHANG) == s.pid)
+        s.pid = 0;
+    return s.pid == 0;
+}
+
+void endProcess(Spawned &s)
+{
+    if (s.pid > 0) {
+        ::kill(s.pid, SIGTERM);
+        int status = 0;
+        ::waitpid(s.pid, &status, 0);
+    }
+    s.pid = 0;
+}
+
 QByteArray loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -815,6 +913,66 @@ struct Bench
     bool anyFailed = false;
 
     QByteArray path(const QString &name) const { return dir.filePath(name).toLocal8Bit(); }
+
+    // The X display of the benchmark's own, when one could be started: its
+    // environment, the program itself (the file on its command line) and the
+    // screen read back.
+    std::vector<QByteArray> envX11;
+    QByteArray program;
+    BenchDisplay::Xvfb xvfb; // ends after the screen's connection to it
+#ifdef QF_BENCH_X11
+    std::unique_ptr<BenchDisplay::Screen> screen;
+
+    // Started, and watched from outside until the screen shows the regions as
+    // they must look: the seconds from the start, 0 when they never did.
+    double untilShown(const QList<QByteArray> &argv, const std::vector<BenchDisplay::Region> &want,
+                      double timeout = 60)
+    {
+        Spawned s = spawnProcess(argv, envX11, "/dev/null", path(QStringLiteral("x11.err")));
+        double seen = 0;
+        while (s.pid > 0 && nowNs() - s.start < qint64(timeout * 1e9)) {
+            if (BenchDisplay::Shows(*screen, want)) {
+                seen = (nowNs() - s.start) / 1e9;
+                break;
+            }
+            if (hasEnded(s))
+                break;
+            ::usleep(500);
+        }
+        endProcess(s);
+        if (seen == 0)
+            std::printf("    NOT SEEN ON THE SCREEN: %s\n", argv.value(2, argv.first()).constData());
+        return seen;
+    }
+
+    // Started once, untimed, until it has written where its parts are on the
+    // screen: those parts as the screen shows them then. Empty when it did not.
+    std::vector<BenchDisplay::Region> reference(const QList<QByteArray> &argv, const QByteArray &rects, int count)
+    {
+        ::unlink(rects.constData());
+        Spawned s = spawnProcess(argv, envX11, "/dev/null", path(QStringLiteral("x11.err")));
+        std::vector<QRect> where;
+        while (s.pid > 0 && nowNs() - s.start < qint64(120e9)) {
+            where = readRects(rects);
+            if (int(where.size()) == count || hasEnded(s))
+                break;
+            ::usleep(5000);
+        }
+        std::vector<BenchDisplay::Region> want;
+        if (int(where.size()) == count) {
+            ::usleep(200000);
+            want = BenchDisplay::Capture(*screen, where);
+            // A screen that still changes would never be matched.
+            ::usleep(300000);
+            if (!BenchDisplay::Shows(*screen, want))
+                want.clear();
+        }
+        endProcess(s);
+        if (want.empty())
+            std::printf("    NO STEADY PICTURE ON THE SCREEN: %s\n", argv.value(2, argv.first()).constData());
+        return want;
+    }
+#endif
 
     void pause() const
     {
@@ -887,6 +1045,8 @@ struct Case
     double limit = 0;             // cold whole process / (bare window's whole process + wc -l)
     double cli = 0;               // the command line's cold whole process, median
     double cliPeak = 0, menuPeak = 0; // the process's peak over the program's start-up, bytes a row
+    double x11 = 0, cliX11 = 0;   // on the X display: the start until the full list is on the screen, cold
+    double limitX11 = 0, cliLimitX11 = 0;
 };
 
 // What every case is weighed against: the bare window's cold whole process and
@@ -895,6 +1055,7 @@ struct Baseline
 {
     double bareCold = 0;
     qint64 startupPeakKb = 0;
+    double bareX11 = 0; // the bare window's start until its first picture is on the screen, cold
 };
 
 double medianOf(std::vector<double> v)
@@ -1033,6 +1194,41 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, const Baseline &base
                 " program's start-up %.0f bytes a row (the menu's %.0f)\n",
                 int(clis.size()), c.cli, c.cli / c.cold, c.cliPeak, c.menuPeak);
     std::fflush(stdout);
+
+#ifdef QF_BENCH_X11
+    // On the X display, seen from outside: the start until the list's first
+    // rows and its sum are on the screen as a settled run showed them.
+    if (b.screen && base.bareX11 > 0) {
+        const QByteArray rects = b.reportPath + ".rects";
+        const auto want = b.reference({b.self, "--child", "x11ref", file, QByteArray::number(calls), b.reportPath},
+                                      rects, 2);
+        auto coldMedian = [&](const QList<QByteArray> &argv) {
+            std::vector<double> v;
+            for (int i = 0; i < b.cold; ++i) {
+                b.pause();
+                const double t = b.untilShown(argv, want);
+                if (t <= 0)
+                    return 0.0;
+                v.push_back(t);
+            }
+            return medianOf(v);
+        };
+        if (!want.empty()) {
+            c.x11 = coldMedian({b.self, "--child", "x11", file, QByteArray::number(calls), b.reportPath});
+            if (!b.program.isEmpty())
+                c.cliX11 = coldMedian({b.program, file});
+        }
+        if (c.x11 > 0 && c.wc > 0)
+            c.limitX11 = c.x11 / (base.bareX11 + c.wc);
+        if (c.cliX11 > 0 && c.wc > 0)
+            c.cliLimitX11 = c.cliX11 / (base.bareX11 + c.wc);
+        std::printf("  on an X display of its own (Xvfb), the full list seen on the screen, cold, median of %d:"
+                    " through the menu %.3f s = %.2f x the limit (the bare window on the screen %.3f s + wc -l);"
+                    " the program with the file on its command line %.3f s = %.2f x\n",
+                    b.cold, c.x11, c.limitX11, base.bareX11, c.cliX11, c.cliLimitX11);
+        std::fflush(stdout);
+    }
+#endif
 
     // Warm: back to back, best of them.
     double warmBest = 1e9, warmWorst = 0;
@@ -1238,7 +1434,6 @@ int runBench(int argc, char **argv)
     b.large = qEnvironmentVariableIsSet("QF_BENCH_LARGE") ? qEnvironmentVariableIntValue("QF_BENCH_LARGE")
               : argc > 1                                  ? 0
                                                           : 9400000;
-    const double xLimitX11 = 0;
 
     std::printf("import of generated call lists, every run a fresh process timed from its start to its end\n"
                 "(start, main window, QuickImport through the menu, first paint of the list, exit), offscreen,"
@@ -1270,6 +1465,48 @@ int runBench(int argc, char **argv)
     Baseline base;
     base.bareCold = bareCold;
     base.startupPeakKb = qint64(median(progPeak));
+
+    // An X display of the benchmark's own.
+    BenchDisplay::Xvfb &xvfb = b.xvfb;
+    if (!qEnvironmentVariableIsSet("QF_BENCH_X11") || qEnvironmentVariableIntValue("QF_BENCH_X11") != 0) {
+#ifdef QF_BENCH_X11
+        if (xvfb.start()) {
+            for (const QByteArray &e : b.env) {
+                if (!e.startsWith("QT_QPA_PLATFORM=") && !e.startsWith("DISPLAY=") && !e.startsWith("WAYLAND_DISPLAY="))
+                    b.envX11.push_back(e);
+            }
+            b.envX11.push_back("QT_QPA_PLATFORM=xcb");
+            b.envX11.push_back("DISPLAY=" + xvfb.name());
+            b.screen = std::make_unique<BenchDisplay::Screen>(xvfb.name());
+            if (!b.screen->ok())
+                b.screen.reset();
+        }
+        if (b.screen) {
+            const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../quotafon-total");
+            if (QFileInfo(program).isExecutable())
+                b.program = QFile::encodeName(QFileInfo(program).canonicalFilePath());
+            const QByteArray ready = b.path(QStringLiteral("bare.rects"));
+            const auto want = b.reference({b.bareWindow, "--stay", ready}, ready, 2);
+            std::vector<double> v;
+            for (int i = 0; i < 5 && !want.empty(); ++i) {
+                b.pause();
+                const double t = b.untilShown({b.bareWindow, "--stay", b.path(QStringLiteral("bare.rects.again"))}, want);
+                if (t <= 0)
+                    break;
+                v.push_back(t);
+            }
+            if (v.size() == 5)
+                base.bareX11 = median(v);
+            std::printf("  on an X display of its own (%s, Xvfb): the bare Qt main window on the screen after %.3f s"
+                        " (cold, median of 5, seen from outside)\n", xvfb.name().constData(), base.bareX11);
+        } else {
+            std::printf("  no X display of its own (Xvfb could not be started)\n");
+        }
+#else
+        std::printf("  no X display of its own (built without libX11)\n");
+#endif
+        std::fflush(stdout);
+    }
     bare.clear();
     prog.clear();
     for (int i = 0; i < 5; ++i) {
@@ -1336,6 +1573,8 @@ int runBench(int argc, char **argv)
     const double close2m = std::max(worst(1000000, [](const Case &c) { return c.closeDouble; }),
                                     worst(2000000, [](const Case &c) { return c.close; }));
     const double xLimit = worst(1000000, [](const Case &c) { return c.limit; });
+    const double xLimitX11 = worst(1000000, [](const Case &c) { return c.limitX11; });
+    const double cliLimitX11 = worst(1000000, [](const Case &c) { return c.cliLimitX11; });
     const double cliXMenu = worst(1000000, [](const Case &c) { return c.cold > 0 ? c.cli / c.cold : 0; });
     const double cliPeak = worst(1000000, [](const Case &c) { return c.cliPeak; });
     const double menuPeak = worst(1000000, [](const Case &c) { return c.menuPeak; });
@@ -1348,6 +1587,9 @@ int runBench(int argc, char **argv)
     std::printf("\ntargets (1,000,000 calls unless said; the worse of the two lists):\n");
     std::printf("  cold whole process    %s x the limit, offscreen (the bare window's whole process + wc -l;"
                 " target 1.5)\n", figure(xLimit, 2).constData());
+    std::printf("                        %s x the limit on an X display of its own (the full list seen on the screen;"
+                " target 1.5); the program with the file on its command line %s x\n",
+                figure(xLimitX11, 2).constData(), figure(cliLimitX11, 2).constData());
     std::printf("  command line          %s x the menu's whole process (target 1.1); the process's peak %s bytes a"
                 " row, the menu's %s\n", figure(cliXMenu, 2).constData(), figure(cliPeak, 0).constData(),
                 figure(menuPeak, 0).constData());
@@ -1369,12 +1611,13 @@ int runBench(int argc, char **argv)
     std::printf("summary: cold_1m_x_wc=%s cold_1m_x_mawk=%s whole_100k_x_bare=%s bytes_per_row=%s"
                 " peak_bytes_per_row=%s second_x_first=%s close_2m_s=%s cold_1m_x_limit=%s cold_1m_x_limit_x11=%s"
                 " cli_1m_x_menu=%s peak_bytes_per_row_9m=%s cli_peak_bytes_per_row=%s menu_peak_bytes_per_row=%s"
-                " row_time_9m_x_1m=%s\n",
+                " row_time_9m_x_1m=%s cli_1m_x_limit_x11=%s\n",
                 figure(xWc, 2).constData(), figure(xAwk, 3).constData(), figure(xBare, 2).constData(),
                 figure(retained, 0).constData(), figure(peak, 0).constData(), figure(secondFirst, 2).constData(),
                 figure(close2m, 3).constData(), figure(xLimit, 2).constData(), figure(xLimitX11, 2).constData(),
                 figure(cliXMenu, 2).constData(), figure(large.ok ? large.peak : 0, 0).constData(),
-                figure(cliPeak, 0).constData(), figure(menuPeak, 0).constData(), figure(rowTimeLarge, 2).constData());
+                figure(cliPeak, 0).constData(), figure(menuPeak, 0).constData(), figure(rowTimeLarge, 2).constData(),
+                figure(cliLimitX11, 2).constData());
     return b.anyFailed ? 1 : 0;
 }
 
