@@ -14,6 +14,9 @@
 //   QF_BENCH_COLD=<n>   cold runs of each list (default 3; the median is weighed)
 //   QF_BENCH_WARM=<n>   back-to-back runs after the cold ones (default 3)
 //   QF_BENCH_PARTS=1    also the steps of the import one by one (warm, in-process)
+//   QF_BENCH_LARGE=<n>  calls of the list just under 1 GiB (default 9400000 without
+//                       sizes on the command line, else none; 0: none)
+//   QF_BENCH_X11=0      no Xvfb of its own (default: one, where Xvfb and libX11 are)
 //
 // For each size and each of two call lists: the cold run first (the first
 // process to import the file, after the pause); wc -l, cat > /dev/null and awk
@@ -23,7 +26,9 @@
 // processes: memory (resident and peak from the process's own /proc, per row of
 // the import), a second import of the same file ahead of the first with both
 // timed inside the process (as many such processes as cold runs, the median
-// ratio weighed), and closing the window of all rows. The bare Qt main
+// ratio weighed), and closing the window of all rows. The same file named on
+// the command line, cold; on an Xvfb of its own, the start until the full list
+// is seen on the screen (bench/README.md, "The limit"). The bare Qt main
 // window and the program without an import are timed the same way. The last
 // line is one summary of the figures that have targets, each the worse of the
 // two lists.
@@ -716,6 +721,8 @@ int runChild(int argc, char **argv)
                             writeRects(QByteArray(reportPath) + ".rects", {{"sum", label}, {"list", top}});
                         });
                     }
+                    // Its own moment of the paint, to weigh the moment seen from outside against.
+                    report.write(reportPath);
                     return; // stays: the benchmark sees the list on the screen and ends the process
                 }
                 if (mode == "memory") {
@@ -841,6 +848,8 @@ Process run(const QList<QByteArray> &argv, const QByteArray &stdoutPath, const s
     return p;
 }
 
+QByteArray readTrimmed(const QByteArray &path);
+
 // A process started and left running; ended by endProcess.
 struct Spawned
 {
@@ -925,9 +934,12 @@ struct Bench
 
     // Started, and watched from outside until the screen shows the regions as
     // they must look: the seconds from the start, 0 when they never did.
+    // Given lag, it gets the seconds from the child's own paint of the list (in
+    // its report) to the moment seen, when the child wrote one.
     double untilShown(const QList<QByteArray> &argv, const std::vector<BenchDisplay::Region> &want,
-                      double timeout = 60)
+                      double *lag = nullptr, double timeout = 60)
     {
+        ::unlink(reportPath.constData());
         Spawned s = spawnProcess(argv, envX11, "/dev/null", path(QStringLiteral("x11.err")));
         double seen = 0;
         while (s.pid > 0 && nowNs() - s.start < qint64(timeout * 1e9)) {
@@ -939,9 +951,19 @@ struct Bench
                 break;
             ::usleep(500);
         }
+        // The child's report, written just after its own paint, may still be on its way.
+        for (int i = 0; lag && seen > 0 && i < 1000 && !readTrimmed(reportPath).contains("main_painted="); ++i)
+            ::usleep(1000);
         endProcess(s);
         if (seen == 0)
             std::printf("    NOT SEEN ON THE SCREEN: %s\n", argv.value(2, argv.first()).constData());
+        if (lag && seen > 0) {
+            QFile f(QString::fromLocal8Bit(reportPath));
+            for (const QByteArray &line : f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>()) {
+                if (line.startsWith("first_painted="))
+                    *lag = (s.start + qint64(seen * 1e9) - line.mid(14).toLongLong()) / 1e9;
+            }
+        }
         return seen;
     }
 
@@ -1202,19 +1224,29 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, const Baseline &base
         const QByteArray rects = b.reportPath + ".rects";
         const auto want = b.reference({b.self, "--child", "x11ref", file, QByteArray::number(calls), b.reportPath},
                                       rects, 2);
+        std::vector<double> lags;
         auto coldMedian = [&](const QList<QByteArray> &argv) {
             std::vector<double> v;
             for (int i = 0; i < b.cold; ++i) {
                 b.pause();
-                const double t = b.untilShown(argv, want);
+                double lag = -1;
+                const double t = b.untilShown(argv, want, &lag);
                 if (t <= 0)
                     return 0.0;
                 v.push_back(t);
+                if (lag > -1)
+                    lags.push_back(lag);
             }
             return medianOf(v);
         };
         if (!want.empty()) {
             c.x11 = coldMedian({b.self, "--child", "x11", file, QByteArray::number(calls), b.reportPath});
+            // Seen before the program itself had painted it would mean a picture taken too early.
+            if (!lags.empty()) {
+                std::printf("  on the screen %.1f to %.1f ms after the program's own paint of the list\n",
+                            *std::min_element(lags.begin(), lags.end()) * 1e3,
+                            *std::max_element(lags.begin(), lags.end()) * 1e3);
+            }
             if (!b.program.isEmpty())
                 c.cliX11 = coldMedian({b.program, file});
         }
