@@ -14,6 +14,9 @@
 //   QF_BENCH_COLD=<n>   cold runs of each list (default 3; the median is weighed)
 //   QF_BENCH_WARM=<n>   back-to-back runs after the cold ones (default 3)
 //   QF_BENCH_PARTS=1    also the steps of the import one by one (warm, in-process)
+//   QF_BENCH_LARGE=<n>  calls of the list just under 1 GiB (default 9400000 without
+//                       sizes on the command line, else none; 0: none)
+//   QF_BENCH_X11=0      no Xvfb of its own (default: one, where Xvfb and libX11 are)
 //
 // For each size and each of two call lists: the cold run first (the first
 // process to import the file, after the pause); wc -l, cat > /dev/null and awk
@@ -23,7 +26,9 @@
 // processes: memory (resident and peak from the process's own /proc, per row of
 // the import), a second import of the same file ahead of the first with both
 // timed inside the process (as many such processes as cold runs, the median
-// ratio weighed), and closing the window of all rows. The bare Qt main
+// ratio weighed), and closing the window of all rows. The same file named on
+// the command line, cold; on an Xvfb of its own, the start until the full list
+// is seen on the screen (bench/README.md, "The limit"). The bare Qt main
 // window and the program without an import are timed the same way. The last
 // line is one summary of the figures that have targets, each the worse of the
 // two lists.
@@ -42,12 +47,14 @@
 //   second ("00:00,37", one unit), which count 0 minutes. Every counted line
 //   still runs every rule to its end and has its duration read by the totals.
 
+#include "benchdisplay.h"
 #include "benchmemory.h"
 #include "tests/support/person.h"
 
 #include "app/application.h"
 #include "app/frmMain.h"
 #include "import/calllist.h"
+#include "import/fileimport.h"
 #include "import/rowjudgement.h"
 #include "period/frmDaten.h"
 #include "vb/filedialog.h"
@@ -346,41 +353,52 @@ bool storeRulesOn(const QString &settingsFolder)
     return ini.write(text) == text.size();
 }
 
-// The same sum by awk, written to be quick: three header lines, the calls up to
-// the first empty line; ignored are zero units, a date outside the period from
-// the first call (to the day before the same day a month on), numbers of at most
-// three characters and numbers with a listed prefix; a counted call adds its
-// started minutes (the seconds the fifth- and fourth-last characters of the
-// duration, the minutes its first two, or all its leading digits from three on,
-// none with an S), and the sum must stay a 16-bit number. The fields stand as
-// the device writes them (numbers and durations left-aligned, no blank inside),
-// so a field's length is where its first blank is; a date is judged once for
-// the lines of one day.
+// The same sum by awk, judging every line by the program's rules and written to
+// be quick: three header lines, the calls up to the first empty line. Every
+// line's units must be a 16-bit number and its date a date (day.month.year,
+// two or four digits of year), or the sum fails as the import does; a date is
+// read once for the lines of one day, as the program reads it. Ignored are zero
+// units, a date outside the period from the first call (to the day before the
+// same day a month on), numbers of at most three characters and numbers with a
+// listed prefix; a counted call's duration must hold at least five characters,
+// its seconds (the fifth- and fourth-last) and its minutes (the first two, or
+// all its leading digits from three on, none with an S) numbers, and the call
+// adds its started minutes; the sum must stay a 16-bit number. The fields stand
+// as the device writes them (numbers and durations left-aligned, no blank
+// inside), so a field's length is where its first blank is.
 const char kAwkProgram[] = R"AWK(
 function mdays(y, m) {
     if (m == 2) return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 29 : 28
     return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31
 }
+function bad() { failed = "bad"; exit }
 BEGIN { if (PREFIXES != "") { listed = "^(" PREFIXES ")"; gsub(/ /, "|", listed) } sum = 0 }
 NR <= 3 { next }
 $0 == "" || $0 == "\r" { exit }
-NR == 4 {
-    von = substr($0, 51, 2) substr($0, 48, 2) substr($0, 45, 2)
-    y = substr(von, 1, 2) + 2000; m = substr(von, 3, 2) + 1; d = substr(von, 5, 2) + 0
-    if (m > 12) { m = 1; y++ }
-    if (d > mdays(y, m)) d = mdays(y, m)
-    if (--d == 0) { if (--m == 0) { m = 12; y-- } d = mdays(y, m) }
-    bis = sprintf("%02d%02d%02d", y % 100, m, d)
-}
 {
-    if (substr($0, 76, 5) + 0 == 0) next
+    units = substr($0, 76, 5)
+    if (units !~ /^ *[-+]?[0-9]+ *$/) bad()
+    units += 0
+    if (units > 32767 || units < -32768) bad()
     date = substr($0, 45, 8)
     if (date != last) {
         last = date
-        k = substr(date, 7, 2) substr(date, 4, 2) substr(date, 1, 2)
+        if (date !~ /^ *[0-9][0-9]?\.[0-9][0-9]?\.([0-9][0-9]|[0-9][0-9][0-9][0-9]) *$/) bad()
+        split(date, part, ".")
+        d = part[1] + 0; m = part[2] + 0; y = part[3] + 0
+        if (y < 100) y += y > 44 ? 1900 : 2000
+        if (m < 1 || m > 12 || d < 1 || d > mdays(y, m)) bad()
+        k = y * 10000 + m * 100 + d
+        if (NR == 4) {
+            von = k
+            if (++m > 12) { m = 1; y++ }
+            if (d > mdays(y, m)) d = mdays(y, m)
+            if (--d == 0) { if (--m == 0) { m = 12; y-- } d = mdays(y, m) }
+            bis = y * 10000 + m * 100 + d
+        }
         outside = k < von || k > bis
     }
-    if (outside) next
+    if (units == 0 || outside) next
     phone = substr($0, 13, 30)
     n = index(phone, " ") - 1
     if (n >= 0 && n <= 3) next
@@ -388,17 +406,58 @@ NR == 4 {
     dur = substr($0, 84, 16)
     n = index(dur, " ") - 1
     if (n < 0) n = 16
+    if (n < 5) bad()
+    sec = substr(dur, n - 4, 2)
+    if (sec !~ /^ *[-+]?[0-9]+ *$/) bad()
     mt = substr(dur, 1, 4)
-    c = substr(dur, 3, 1)
-    min = index(mt, "S") ? 0 : c >= "0" && c <= "9" ? mt + 0 : substr(dur, 1, 2) + 0
-    if (substr(dur, n - 4, 2) + 0 > 0) min++
+    if (index(mt, "S")) min = 0
+    else {
+        c = substr(dur, 3, 1)
+        if (c >= "0" && c <= "9") min = mt + 0
+        else {
+            mt = substr(dur, 1, 2)
+            if (mt !~ /^ *[-+]?[0-9]+ *$/) bad()
+            min = mt + 0
+        }
+    }
+    if (sec + 0 > 0) min++
     sum += min
-    if (sum > 32767 || sum < -32768) { failed = 1; exit }
+    if (sum > 32767 || sum < -32768) { failed = "overflow"; exit }
 }
-END { print failed ? "overflow" : sum }
+END { print failed != "" ? failed : sum }
 )AWK";
 
 // --- The child: one program process ---------------------------------------------------
+
+// Screen rectangles, one "name x y w h" a line, written whole or not at all.
+void writeRects(const QByteArray &path, const std::vector<std::pair<QByteArray, QRect>> &rects)
+{
+    QByteArray text;
+    for (const auto &[name, r] : rects) {
+        text += name + ' ' + QByteArray::number(r.x()) + ' ' + QByteArray::number(r.y()) + ' '
+                + QByteArray::number(r.width()) + ' ' + QByteArray::number(r.height()) + '\n';
+    }
+    QFile f(QString::fromLocal8Bit(path + ".part"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return;
+    f.close();
+    QFile::remove(QString::fromLocal8Bit(path));
+    f.rename(QString::fromLocal8Bit(path));
+}
+
+std::vector<QRect> readRects(const QByteArray &path)
+{
+    std::vector<QRect> out;
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> v = line.split(' ');
+        if (v.size() == 5)
+            out.emplace_back(v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt());
+    }
+    return out;
+}
 
 // The figures a child hands back: one "key=value" a line, written after its
 // main window is gone, just before the process ends.
@@ -431,6 +490,7 @@ public:
     explicit PaintWatch(QWidget *window) : m_window(window) {}
 
     std::function<void()> onWindowPainted;
+    std::function<void()> onListPainted; // after the list's paint, as well as ending a wait
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
@@ -453,6 +513,8 @@ public:
                     m_paintedAt = nowNs();
                     if (m_loop)
                         m_loop->quit();
+                    if (onListPainted)
+                        onListPainted();
                 });
             }
         }
@@ -575,6 +637,9 @@ void parts(frmMain &main, const QString &path, int calls)
 //   whole    one QuickImport, then Programm beenden
 //   memory   the same, with the memory figures around the import and the window closed after it
 //   second   QuickImport, a second import of the same file ahead of it, the window closed
+//   cli      the file given as on the program's command line, then Programm beenden
+//   x11      QuickImport, then the process stays until it is ended (its list seen on the screen)
+//   x11ref   the same, writing where the list and its sum are on the screen to <report>.rects
 //   startup  the program's main window only
 //   (the bare Qt main window is bare_window, a program of its own)
 //   parts    the steps of the import, printed
@@ -631,6 +696,8 @@ int runChild(int argc, char **argv)
         };
         watch.onWindowPainted = [&] {
             report.set("main_painted", nowNs());
+            if (mode == "cli")
+                return;
             if (mode == "memory") {
                 settle();
                 BenchMemory::GiveBackFreedMemory();
@@ -642,6 +709,23 @@ int runChild(int argc, char **argv)
             } else if (mode != "startup") {
                 if (!command(main.mnuQuick, "first", calls))
                     return;
+                if (mode == "x11" || mode == "x11ref") {
+                    if (mode == "x11ref") {
+                        // Once the window has settled: where the list and its sum are on the screen.
+                        QTimer::singleShot(300, &main, [&main, reportPath] {
+                            frmDaten *daten = main.Daten();
+                            QWidget *rows = daten->lvwGespr->viewport();
+                            QWidget *sum = daten->lblSumme;
+                            const QRect top(rows->mapToGlobal(QPoint(0, 0)),
+                                            QSize(rows->width(), std::min(rows->height(), 240)));
+                            const QRect label(sum->mapToGlobal(QPoint(0, 0)), sum->size());
+                            writeRects(QByteArray(reportPath) + ".rects", {{"sum", label}, {"list", top}});
+                        });
+                    }
+                    // Its own moment of the paint, to weigh the moment seen from outside against.
+                    report.write(reportPath);
+                    return; // stays: the benchmark sees the list on the screen and ends the process
+                }
                 if (mode == "memory") {
                     BenchMemory::GiveBackFreedMemory();
                     report.set("rss_after_kb", BenchMemory::StatusKb("VmRSS"));
@@ -663,6 +747,30 @@ int runChild(int argc, char **argv)
         };
         app.installEventFilter(&watch);
         main.showMaximized();
+        if (mode == "cli") {
+            // As the program's own start takes a file named on its command line.
+            watch.expect(calls);
+            watch.onListPainted = [&] {
+                report.set("first_painted", nowNs());
+                if (person.failures() || QfTest::Questions(person) || !main.DatenExists()
+                    || main.Daten()->lvwGespr->Count() != calls) {
+                    failed("first");
+                    return;
+                }
+                report.set("exit", nowNs());
+                main.mnuExit->trigger();
+            };
+            const QStringList paths = CommandLinePaths(QStringList{QCoreApplication::applicationFilePath(), file});
+            QTimer::singleShot(0, &main, [&, paths] {
+                report.set("first_start", nowNs());
+                main.ImportFiles(paths);
+                report.set("first_run", nowNs());
+                if (person.failures() || QfTest::Questions(person))
+                    failed("first");
+            });
+            // A failure that shows no list would leave the process waiting.
+            QTimer::singleShot(600000, &main, [&] { failed("first: no list painted"); });
+        }
         const int exitCode = app.exec();
         if (rc == 0)
             rc = exitCode;
@@ -741,6 +849,57 @@ Process run(const QList<QByteArray> &argv, const QByteArray &stdoutPath, const s
     return p;
 }
 
+QByteArray readTrimmed(const QByteArray &path);
+
+// A process started and left running; ended by endProcess.
+struct Spawned
+{
+    pid_t pid = 0;
+    qint64 start = 0;
+};
+
+Spawned spawnProcess(const QList<QByteArray> &argv, const std::vector<QByteArray> &env, const QByteArray &stdoutPath,
+                     const QByteArray &stderrPath)
+{
+    Spawned s;
+    std::vector<char *> args;
+    for (const QByteArray &a : argv)
+        args.push_back(const_cast<char *>(a.constData()));
+    args.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const QByteArray &e : env)
+        envp.push_back(const_cast<char *>(e.constData()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    s.start = nowNs();
+    if (posix_spawn(&s.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        s.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return s;
+}
+
+// Whether the process has ended by itself; it is then reaped.
+bool hasEnded(Spawned &s)
+{
+    int status = 0;
+    if (s.pid > 0 && ::waitpid(s.pid, &status, WNOHANG) == s.pid)
+        s.pid = 0;
+    return s.pid == 0;
+}
+
+void endProcess(Spawned &s)
+{
+    if (s.pid > 0) {
+        ::kill(s.pid, SIGTERM);
+        int status = 0;
+        ::waitpid(s.pid, &status, 0);
+    }
+    s.pid = 0;
+}
+
 QByteArray loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -759,10 +918,84 @@ struct Bench
     double idle = 3;
     int cold = 3;
     int warm = 3;
+    int large = 0; // calls of the list just under the limit; 0 for none
     QByteArray wc, cat, awk, awkName, awkFile;
     bool anyFailed = false;
 
     QByteArray path(const QString &name) const { return dir.filePath(name).toLocal8Bit(); }
+
+    // The X display of the benchmark's own, when one could be started: its
+    // environment, the program itself (the file on its command line) and the
+    // screen read back.
+    std::vector<QByteArray> envX11;
+    QByteArray program;
+    BenchDisplay::Xvfb xvfb; // ends after the screen's connection to it
+#ifdef QF_BENCH_X11
+    std::unique_ptr<BenchDisplay::Screen> screen;
+
+    // Started, and watched from outside until the screen shows the regions as
+    // they must look: the seconds from the start, 0 when they never did.
+    // Given lag, it gets the seconds from the child's own paint of the list (in
+    // its report) to the moment seen, when the child wrote one.
+    double untilShown(const QList<QByteArray> &argv, const std::vector<BenchDisplay::Region> &want,
+                      double *lag = nullptr, double timeout = 60)
+    {
+        ::unlink(reportPath.constData());
+        Spawned s = spawnProcess(argv, envX11, "/dev/null", path(QStringLiteral("x11.err")));
+        double seen = 0;
+        while (s.pid > 0 && nowNs() - s.start < qint64(timeout * 1e9)) {
+            if (BenchDisplay::Shows(*screen, want)) {
+                seen = (nowNs() - s.start) / 1e9;
+                break;
+            }
+            if (hasEnded(s))
+                break;
+            ::usleep(500);
+        }
+        // The child's report, written just after its own paint, may still be on its way.
+        for (int i = 0; lag && seen > 0 && i < 1000 && !readTrimmed(reportPath).contains("main_painted="); ++i)
+            ::usleep(1000);
+        endProcess(s);
+        if (seen == 0)
+            std::printf("    NOT SEEN ON THE SCREEN: %s\n", argv.value(2, argv.first()).constData());
+        if (lag && seen > 0) {
+            QFile f(QString::fromLocal8Bit(reportPath));
+            for (const QByteArray &line : f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>()) {
+                if (line.startsWith("first_painted="))
+                    *lag = (s.start + qint64(seen * 1e9) - line.mid(14).toLongLong()) / 1e9;
+            }
+        }
+        return seen;
+    }
+
+    // Started once, untimed, until it has written where its parts are on the
+    // screen: those parts as the screen shows them then. Empty when it did not.
+    std::vector<BenchDisplay::Region> reference(const QList<QByteArray> &argv, const QByteArray &rects, int count)
+    {
+        ::unlink(rects.constData());
+        Spawned s = spawnProcess(argv, envX11, "/dev/null", path(QStringLiteral("x11.err")));
+        std::vector<QRect> where;
+        while (s.pid > 0 && nowNs() - s.start < qint64(120e9)) {
+            where = readRects(rects);
+            if (int(where.size()) == count || hasEnded(s))
+                break;
+            ::usleep(5000);
+        }
+        std::vector<BenchDisplay::Region> want;
+        if (int(where.size()) == count) {
+            ::usleep(200000);
+            want = BenchDisplay::Capture(*screen, where);
+            // A screen that still changes would never be matched.
+            ::usleep(300000);
+            if (!BenchDisplay::Shows(*screen, want))
+                want.clear();
+        }
+        endProcess(s);
+        if (want.empty())
+            std::printf("    NO STEADY PICTURE ON THE SCREEN: %s\n", argv.value(2, argv.first()).constData());
+        return want;
+    }
+#endif
 
     void pause() const
     {
@@ -832,15 +1065,46 @@ struct Case
     double wc = 0, cat = 0, awk = 0;
     double retained = 0, peak = 0;
     double first = 0, second = 0, close = 0, closeDouble = 0;
+    double limit = 0;             // cold whole process / (bare window's whole process + wc -l)
+    double cli = 0;               // the command line's cold whole process, median
+    double cliPeak = 0, menuPeak = 0; // the process's peak over the program's start-up, bytes a row
+    double x11 = 0, cliX11 = 0;   // on the X display: the start until the full list is on the screen, cold
+    double limitX11 = 0, cliLimitX11 = 0;
 };
+
+// What every case is weighed against: the bare window's cold whole process and
+// the program's own peak without an import.
+struct Baseline
+{
+    double bareCold = 0;
+    qint64 startupPeakKb = 0;
+    double bareX11 = 0; // the bare window's start until its first picture is on the screen, cold
+};
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The peak of whole processes over the program's own start-up, per row: the
+// median process's.
+double peakPerRow(const std::vector<Process> &runs, const Baseline &base, int calls)
+{
+    std::vector<double> kb;
+    for (const Process &p : runs)
+        kb.push_back(double(p.maxRssKb));
+    return (medianOf(kb) - double(base.startupPeakKb)) * 1024.0 / calls;
+}
 
 const char *listName(const QByteArray &kind)
 {
     return kind == "counted" ? "counted list (nine in ten calls count)" : "free list (nearly every row grey)";
 }
 
-Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
+Case benchCase(Bench &b, const QByteArray &kind, int calls, const Baseline &base)
 {
+    const double bareCold = base.bareCold;
     Case c;
     c.kind = kind;
     c.calls = calls;
@@ -928,7 +1192,76 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
     if (c.awk > 0)
         std::printf(" %.2f x %s,", c.cold / c.awk, b.awkName.constData());
     std::printf(" %.2f x the bare window's whole process (cold)\n", bareCold > 0 ? c.cold / bareCold : 0.0);
+    if (c.wc > 0 && bareCold > 0) {
+        c.limit = c.cold / (bareCold + c.wc);
+        std::printf("  against the limit (the bare window's whole process %.3f s + wc -l %.4f s = %.3f s): %.2f x\n",
+                    bareCold, c.wc, bareCold + c.wc, c.limit);
+    }
+    c.menuPeak = peakPerRow(colds, base, calls);
     std::fflush(stdout);
+
+    // The same file named on the command line, as the program's start takes it:
+    // cold, each a fresh process after the pause.
+    std::vector<Process> clis;
+    std::vector<double> cliSeconds;
+    for (int i = 0; i < b.cold; ++i) {
+        b.pause();
+        clis.push_back(b.child("cli", file, calls));
+        if (!clis.back().ok)
+            return c;
+        cliSeconds.push_back(clis.back().seconds());
+    }
+    c.cli = medianOf(cliSeconds);
+    c.cliPeak = peakPerRow(clis, base, calls);
+    std::printf("  on the command line, cold, median of %d: %.3f s = %.2f x the menu's; the process's peak over the"
+                " program's start-up %.0f bytes a row (the menu's %.0f)\n",
+                int(clis.size()), c.cli, c.cli / c.cold, c.cliPeak, c.menuPeak);
+    std::fflush(stdout);
+
+#ifdef QF_BENCH_X11
+    // On the X display, seen from outside: the start until the list's first
+    // rows and its sum are on the screen as a settled run showed them.
+    if (b.screen && base.bareX11 > 0) {
+        const QByteArray rects = b.reportPath + ".rects";
+        const auto want = b.reference({b.self, "--child", "x11ref", file, QByteArray::number(calls), b.reportPath},
+                                      rects, 2);
+        std::vector<double> lags;
+        auto coldMedian = [&](const QList<QByteArray> &argv) {
+            std::vector<double> v;
+            for (int i = 0; i < b.cold; ++i) {
+                b.pause();
+                double lag = -1;
+                const double t = b.untilShown(argv, want, &lag);
+                if (t <= 0)
+                    return 0.0;
+                v.push_back(t);
+                if (lag > -1)
+                    lags.push_back(lag);
+            }
+            return medianOf(v);
+        };
+        if (!want.empty()) {
+            c.x11 = coldMedian({b.self, "--child", "x11", file, QByteArray::number(calls), b.reportPath});
+            // Seen before the program itself had painted it would mean a picture taken too early.
+            if (!lags.empty()) {
+                std::printf("  on the screen %.1f to %.1f ms after the program's own paint of the list\n",
+                            *std::min_element(lags.begin(), lags.end()) * 1e3,
+                            *std::max_element(lags.begin(), lags.end()) * 1e3);
+            }
+            if (!b.program.isEmpty())
+                c.cliX11 = coldMedian({b.program, file});
+        }
+        if (c.x11 > 0 && c.wc > 0)
+            c.limitX11 = c.x11 / (base.bareX11 + c.wc);
+        if (c.cliX11 > 0 && c.wc > 0)
+            c.cliLimitX11 = c.cliX11 / (base.bareX11 + c.wc);
+        std::printf("  on an X display of its own (Xvfb), the full list seen on the screen, cold, median of %d:"
+                    " through the menu %.3f s = %.2f x the limit (the bare window on the screen %.3f s + wc -l);"
+                    " the program with the file on its command line %.3f s = %.2f x\n",
+                    b.cold, c.x11, c.limitX11, base.bareX11, c.cliX11, c.cliLimitX11);
+        std::fflush(stdout);
+    }
+#endif
 
     // Warm: back to back, best of them.
     double warmBest = 1e9, warmWorst = 0;
@@ -1010,6 +1343,61 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, double bareCold)
     return c;
 }
 
+// A list just under the program's limit of 1 GiB, the counted kind: the cold
+// whole process (median of the cold runs), the import's time a row against the
+// same list's at 1,000,000 calls, and the peak of a fresh process a row.
+struct Large
+{
+    int calls = 0;
+    bool ok = false;
+    double cold = 0, import = 0, peak = 0, retained = 0;
+};
+
+Large largeCase(Bench &b, int calls)
+{
+    Large l;
+    l.calls = calls;
+    const QByteArray file = b.path(QStringLiteral("Gespraeche_counted_%1.TXT").arg(calls));
+    qint64 bytes = 0;
+    {
+        const QByteArray data = makeList("counted", calls);
+        bytes = data.size();
+        QFile f(QString::fromLocal8Bit(file));
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+            std::printf("cannot write %s\n", file.constData());
+            return l;
+        }
+    }
+    BenchMemory::GiveBackFreedMemory();
+    std::printf("\n%d calls, %s, %.1f MB (%.4f GiB)\n", calls, listName("counted"), bytes / 1e6,
+                bytes / 1073741824.0);
+    std::vector<double> whole, import;
+    for (int i = 0; i < b.cold; ++i) {
+        b.pause();
+        const Process p = b.child("whole", file, calls);
+        if (!p.ok)
+            return l;
+        whole.push_back(p.seconds());
+        import.push_back(p.between("first_start", "first_painted"));
+        std::printf("  cold %.3f s: import %.3f s, %.0f ns a row; the process's peak %.0f MB\n", p.seconds(),
+                    import.back(), import.back() * 1e9 / calls, p.maxRssKb / 1024.0);
+        std::fflush(stdout);
+    }
+    l.cold = medianOf(whole);
+    l.import = medianOf(import);
+    const Process mem = b.child("memory", file, calls);
+    QFile::remove(QString::fromLocal8Bit(file));
+    if (!mem.ok)
+        return l;
+    const double before = mem.number("rss_before_kb");
+    l.retained = (mem.number("rss_after_kb") - before) * 1024.0 / calls;
+    l.peak = (mem.number("hwm_kb") - before) * 1024.0 / calls;
+    std::printf("  memory (fresh process): retained %.0f bytes a row, peak %.0f bytes a row; the process's peak %.0f MB\n",
+                l.retained, l.peak, mem.maxRssKb / 1024.0);
+    l.ok = true;
+    return l;
+}
+
 QByteArray figure(double v, int decimals)
 {
     return std::isfinite(v) && v > 0 ? QByteArray::number(v, 'f', decimals) : QByteArray("na");
@@ -1075,6 +1463,10 @@ int runBench(int argc, char **argv)
         sizes << std::max(1, atoi(argv[i]));
     if (sizes.isEmpty())
         sizes = {100000, 1000000, 2000000};
+    // 9,400,000 calls of 114 bytes stay just under the 1 GiB a list may have.
+    b.large = qEnvironmentVariableIsSet("QF_BENCH_LARGE") ? qEnvironmentVariableIntValue("QF_BENCH_LARGE")
+              : argc > 1                                  ? 0
+                                                          : 9400000;
 
     std::printf("import of generated call lists, every run a fresh process timed from its start to its end\n"
                 "(start, main window, QuickImport through the menu, first paint of the list, exit), offscreen,"
@@ -1090,7 +1482,7 @@ int runBench(int argc, char **argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::vector<double> bare, prog;
+    std::vector<double> bare, prog, progPeak;
     for (int i = 0; i < 5; ++i) {
         b.pause();
         const Process pb = b.bare();
@@ -1100,8 +1492,54 @@ int runBench(int argc, char **argv)
             return 1;
         bare.push_back(pb.seconds());
         prog.push_back(pp.seconds());
+        progPeak.push_back(double(pp.maxRssKb));
     }
     const double bareCold = median(bare), progCold = median(prog);
+    Baseline base;
+    base.bareCold = bareCold;
+    base.startupPeakKb = qint64(median(progPeak));
+
+    // An X display of the benchmark's own.
+    BenchDisplay::Xvfb &xvfb = b.xvfb;
+    if (!qEnvironmentVariableIsSet("QF_BENCH_X11") || qEnvironmentVariableIntValue("QF_BENCH_X11") != 0) {
+#ifdef QF_BENCH_X11
+        if (xvfb.start()) {
+            for (const QByteArray &e : b.env) {
+                if (!e.startsWith("QT_QPA_PLATFORM=") && !e.startsWith("DISPLAY=") && !e.startsWith("WAYLAND_DISPLAY="))
+                    b.envX11.push_back(e);
+            }
+            b.envX11.push_back("QT_QPA_PLATFORM=xcb");
+            b.envX11.push_back("DISPLAY=" + xvfb.name());
+            b.screen = std::make_unique<BenchDisplay::Screen>(xvfb.name());
+            if (!b.screen->ok())
+                b.screen.reset();
+        }
+        if (b.screen) {
+            const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../quotafon-total");
+            if (QFileInfo(program).isExecutable())
+                b.program = QFile::encodeName(QFileInfo(program).canonicalFilePath());
+            const QByteArray ready = b.path(QStringLiteral("bare.rects"));
+            const auto want = b.reference({b.bareWindow, "--stay", ready}, ready, 2);
+            std::vector<double> v;
+            for (int i = 0; i < 5 && !want.empty(); ++i) {
+                b.pause();
+                const double t = b.untilShown({b.bareWindow, "--stay", b.path(QStringLiteral("bare.rects.again"))}, want);
+                if (t <= 0)
+                    break;
+                v.push_back(t);
+            }
+            if (v.size() == 5)
+                base.bareX11 = median(v);
+            std::printf("  on an X display of its own (%s, Xvfb): the bare Qt main window on the screen after %.3f s"
+                        " (cold, median of 5, seen from outside)\n", xvfb.name().constData(), base.bareX11);
+        } else {
+            std::printf("  no X display of its own (Xvfb could not be started)\n");
+        }
+#else
+        std::printf("  no X display of its own (built without libX11)\n");
+#endif
+        std::fflush(stdout);
+    }
     bare.clear();
     prog.clear();
     for (int i = 0; i < 5; ++i) {
@@ -1124,12 +1562,20 @@ int runBench(int argc, char **argv)
     std::vector<Case> cases;
     for (int calls : sizes) {
         for (const QByteArray kind : {QByteArray("free"), QByteArray("counted")}) {
-            const Case c = benchCase(b, kind, calls, bareCold);
+            const Case c = benchCase(b, kind, calls, base);
             if (!c.ok) {
                 std::printf("\nstopped: an import failed\n");
                 return 1;
             }
             cases.push_back(c);
+        }
+    }
+    Large large;
+    if (b.large > 0) {
+        large = largeCase(b, b.large);
+        if (!large.ok) {
+            std::printf("\nstopped: an import failed\n");
+            return 1;
         }
     }
 
@@ -1159,8 +1605,32 @@ int runBench(int argc, char **argv)
     const double secondFirst = worst(1000000, [](const Case &c) { return c.second / c.first; });
     const double close2m = std::max(worst(1000000, [](const Case &c) { return c.closeDouble; }),
                                     worst(2000000, [](const Case &c) { return c.close; }));
+    const double xLimit = worst(1000000, [](const Case &c) { return c.limit; });
+    const double xLimitX11 = worst(1000000, [](const Case &c) { return c.limitX11; });
+    const double cliLimitX11 = worst(1000000, [](const Case &c) { return c.cliLimitX11; });
+    const double cliXMenu = worst(1000000, [](const Case &c) { return c.cold > 0 ? c.cli / c.cold : 0; });
+    const double cliPeak = worst(1000000, [](const Case &c) { return c.cliPeak; });
+    const double menuPeak = worst(1000000, [](const Case &c) { return c.menuPeak; });
+    double rowTimeLarge = 0;
+    for (const Case &c : cases) {
+        if (large.ok && c.kind == "counted" && c.calls == 1000000 && c.coldImport > 0)
+            rowTimeLarge = (large.import / large.calls) / (c.coldImport / c.calls);
+    }
 
     std::printf("\ntargets (1,000,000 calls unless said; the worse of the two lists):\n");
+    std::printf("  cold whole process    %s x the limit, offscreen (the bare window's whole process + wc -l;"
+                " target 1.5)\n", figure(xLimit, 2).constData());
+    std::printf("                        %s x the limit on an X display of its own (the full list seen on the screen;"
+                " target 1.5); the program with the file on its command line %s x\n",
+                figure(xLimitX11, 2).constData(), figure(cliLimitX11, 2).constData());
+    std::printf("  command line          %s x the menu's whole process (target 1.1); the process's peak %s bytes a"
+                " row, the menu's %s\n", figure(cliXMenu, 2).constData(), figure(cliPeak, 0).constData(),
+                figure(menuPeak, 0).constData());
+    if (large.ok) {
+        std::printf("  %d calls    %s bytes a row at the peak (target 100), %s x the time a row of 1,000,000"
+                    " (target 1.1)\n", large.calls, figure(large.peak, 0).constData(),
+                    figure(rowTimeLarge, 2).constData());
+    }
     std::printf("  cold whole process    %s x wc -l (target 8), %s x %s (target 0.33)\n", figure(xWc, 1).constData(),
                 figure(xAwk, 2).constData(), b.awkName.constData());
     std::printf("  100,000 calls         %s x the bare window's whole process (target 2.5)\n",
@@ -1172,10 +1642,15 @@ int runBench(int argc, char **argv)
     std::printf("  start-up              %.2f x the bare window (target 1.5)\n", startupRatio);
     std::printf("machine load at the end: %s\n", loadAverage().constData());
     std::printf("summary: cold_1m_x_wc=%s cold_1m_x_mawk=%s whole_100k_x_bare=%s bytes_per_row=%s"
-                " peak_bytes_per_row=%s second_x_first=%s close_2m_s=%s\n",
+                " peak_bytes_per_row=%s second_x_first=%s close_2m_s=%s cold_1m_x_limit=%s cold_1m_x_limit_x11=%s"
+                " cli_1m_x_menu=%s peak_bytes_per_row_9m=%s cli_peak_bytes_per_row=%s menu_peak_bytes_per_row=%s"
+                " row_time_9m_x_1m=%s cli_1m_x_limit_x11=%s\n",
                 figure(xWc, 2).constData(), figure(xAwk, 3).constData(), figure(xBare, 2).constData(),
                 figure(retained, 0).constData(), figure(peak, 0).constData(), figure(secondFirst, 2).constData(),
-                figure(close2m, 3).constData());
+                figure(close2m, 3).constData(), figure(xLimit, 2).constData(), figure(xLimitX11, 2).constData(),
+                figure(cliXMenu, 2).constData(), figure(large.ok ? large.peak : 0, 0).constData(),
+                figure(cliPeak, 0).constData(), figure(menuPeak, 0).constData(), figure(rowTimeLarge, 2).constData(),
+                figure(cliLimitX11, 2).constData());
     return b.anyFailed ? 1 : 0;
 }
 
