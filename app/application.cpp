@@ -8,8 +8,8 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
