@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    const CommonDialog &m_common;
+    const CommonDialog m_common; // a copy: the dialog may outlive the caller's
 };
 
 // Qt's own file dialog writes sizes and dates in the system's locale; the
@@ -125,6 +125,18 @@ public:
     }
 };
 
+// Letting a file dialog go writes down the folders it has seen, a file synced
+// to disk, and stops its reading of the folder: with an owner, that waits
+// until the program is back at its event loop, after the caller has done its
+// work with the answer (an import shows its calls first).
+void Release(QFileDialog *dlg, QWidget *owner)
+{
+    if (owner)
+        dlg->deleteLater();
+    else
+        delete dlg;
+}
+
 } // namespace
 
 void CommonDialog::ShowOpen(QWidget *owner)
@@ -134,24 +146,26 @@ void CommonDialog::ShowOpen(QWidget *owner)
         FileName = TypedFile(g_fileResponder(*this));
         return;
     }
-    OpenDialog dlg(owner, DialogTitle, *this);
+    auto *dlg = new OpenDialog(owner, DialogTitle, *this);
     // Qt's own dialog matches the patterns without regard to case, so a file
     // "anrufe.txt" is offered under "*.TXT"; the desktops' dialogs on Linux do not.
 #ifndef Q_OS_WIN
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setProxyModel(new GermanFileDetails(&dlg));
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setProxyModel(new GermanFileDetails(dlg));
 #endif
-    dlg.setNameFilters(NameFilters());
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setNameFilters(NameFilters());
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
 #ifdef Q_OS_WIN
     // The system's own dialog adds the extension itself; its file names have no case.
-    dlg.setDefaultSuffix(DefaultExt);
+    dlg->setDefaultSuffix(DefaultExt);
 #endif
-    dlg.setOption(QFileDialog::ReadOnly, true);
-    QPointer<QFileDialog> guard(&dlg);
-    const bool chosen = dlg.exec() == QDialog::Accepted && guard && !dlg.selectedFiles().isEmpty();
-    FileName = chosen ? dlg.selectedFiles().first() : QString();
+    dlg->setOption(QFileDialog::ReadOnly, true);
+    QPointer<QFileDialog> guard(dlg);
+    const bool chosen = dlg->exec() == QDialog::Accepted && guard && !dlg->selectedFiles().isEmpty();
+    FileName = chosen ? dlg->selectedFiles().first() : QString();
+    if (guard)
+        Release(dlg, owner);
 }
 
 void CommonDialog::ShowSave(QWidget *owner)
@@ -161,18 +175,20 @@ void CommonDialog::ShowSave(QWidget *owner)
         FileName = g_fileResponder(*this);
         return;
     }
-    QFileDialog dlg(owner, DialogTitle);
+    auto *dlg = new QFileDialog(owner, DialogTitle);
 #ifndef Q_OS_WIN
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setProxyModel(new GermanFileDetails(&dlg));
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setProxyModel(new GermanFileDetails(dlg));
 #endif
-    dlg.setNameFilters(NameFilters());
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(DefaultExt);
+    dlg->setNameFilters(NameFilters());
+    dlg->setFileMode(QFileDialog::AnyFile);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setDefaultSuffix(DefaultExt);
     if (!FileName.isEmpty())
-        dlg.selectFile(FileName);
-    QPointer<QFileDialog> guard(&dlg);
-    const bool chosen = dlg.exec() == QDialog::Accepted && guard && !dlg.selectedFiles().isEmpty();
-    FileName = chosen ? dlg.selectedFiles().first() : QString();
+        dlg->selectFile(FileName);
+    QPointer<QFileDialog> guard(dlg);
+    const bool chosen = dlg->exec() == QDialog::Accepted && guard && !dlg->selectedFiles().isEmpty();
+    FileName = chosen ? dlg->selectedFiles().first() : QString();
+    if (guard)
+        Release(dlg, owner);
 }

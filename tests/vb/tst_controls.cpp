@@ -17,6 +17,7 @@
 #include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -151,6 +153,9 @@ private slots:
     void fileDialog_typedNameFindsFile();
     void fileDialog_cancel_leavesFileNameEmpty();
     void fileDialog_speaksGerman();
+    void fileDialog_goesAfterUse_data();
+    void fileDialog_goesAfterUse();
+    void fileDialog_opensInTheLastFolder();
 
     void showModal_returnsOnHide_data();
     void showModal_returnsOnHide();
@@ -1444,6 +1449,101 @@ void tst_controls::fileDialog_speaksGerman()
     QCOMPARE(size, QStringLiteral("4,05 KiB"));
     QCOMPARE(date, german.toString(stamp, QLocale::ShortFormat));
     QCOMPARE(date, QStringLiteral("22.12.04 09:41"));
+}
+
+// A dialog with an owner is let go once the program is back at its event
+// loop: the caller has its answer at once, and no dialog stays behind.
+void tst_controls::fileDialog_goesAfterUse_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("open, chosen") << false << true;
+    QTest::newRow("open, cancelled") << false << false;
+    QTest::newRow("save, chosen") << true << true;
+    QTest::newRow("save, cancelled") << true << false;
+}
+
+void tst_controls::fileDialog_goesAfterUse()
+{
+    QFETCH(bool, saving);
+    QFETCH(bool, choose);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ANRUFE.TXT"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QWidget owner;
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    dlg.DefaultExt = QStringLiteral("txt");
+    for (int round = 0; round < 2; ++round) {
+        dlg.FileName = QStringLiteral("left over");
+        whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+            if (!choose) {
+                fd->reject();
+                return;
+            }
+            fd->setDirectory(dir.path());
+            fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
+            // Saving over the file asks first: the question is answered.
+            QTimer::singleShot(0, fd, [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                        yes->click();
+                }
+            });
+            QMetaObject::invokeMethod(fd, "accept");
+            if (fd->isVisible())
+                fd->reject();
+        });
+        if (saving)
+            dlg.ShowSave(&owner);
+        else
+            dlg.ShowOpen(&owner);
+        QCOMPARE(dlg.FileName, choose ? file : QString());
+        const QList<QFileDialog *> left = owner.findChildren<QFileDialog *>();
+        QVERIFY(left.size() <= 1);
+        for (QFileDialog *fd : left)
+            QVERIFY(!fd->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(owner.findChildren<QFileDialog *>().isEmpty());
+    }
+}
+
+// The next dialog opens in the folder the last one was left in.
+void tst_controls::fileDialog_opensInTheLastFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QString file = QDir(folder).filePath(QStringLiteral("NOVEMBER.TXT"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QWidget owner;
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Textdateien von PhoneMaster (*.TXT)|*.TXT");
+    dlg.DefaultExt = QStringLiteral("txt");
+    whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+        fd->setDirectory(folder);
+        fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("NOVEMBER.TXT"));
+        QMetaObject::invokeMethod(fd, "accept");
+        if (fd->isVisible())
+            fd->reject();
+    });
+    dlg.ShowOpen(&owner);
+    QCOMPARE(dlg.FileName, file);
+
+    QString shown;
+    whenModalShows<QFileDialog>([&](QFileDialog *fd) {
+        shown = fd->directory().canonicalPath();
+        fd->reject();
+    });
+    dlg.FileName.clear();
+    dlg.ShowOpen(&owner);
+    QCOMPARE(shown, folder);
+    QCOMPARE(dlg.FileName, QString());
 }
 
 // --- Modal display ---------------------------------------------------------------------------

@@ -8,10 +8,16 @@
 #include "vb/text.h"
 #include "vb/twips.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class tst_main : public QObject
@@ -28,6 +34,8 @@ private slots:
     void lastResortGuard();
     void exitEndsAtOnce();
     void ctrlF4ClosesThePeriodWindow();
+    void standardIconsFollowTheIconTheme_data();
+    void standardIconsFollowTheIconTheme();
 };
 
 void tst_main::betweenDates_data()
@@ -176,6 +184,53 @@ void tst_main::ctrlF4ClosesThePeriodWindow()
     QCoreApplication::processEvents();
     QVERIFY(!main.DatenExists());
     QCOMPARE(main.flOpen, vbFalse);
+}
+
+void tst_main::standardIconsFollowTheIconTheme_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("themeFile");
+    QTest::newRow("folder") << int(QStyle::SP_DirIcon) << "places/folder.png";
+    QTest::newRow("period window") << int(QStyle::SP_FileDialogDetailedView) << "actions/view-list-details.png";
+    QTest::newRow("cancel button") << int(QStyle::SP_DialogCancelButton) << "actions/dialog-cancel.png";
+}
+
+// The program's style answers a standard icon as Qt's own does, from the icon
+// theme where it has one, and follows the theme when it changes.
+void tst_main::standardIconsFollowTheIconTheme()
+{
+    QFETCH(int, icon);
+    QFETCH(QString, themeFile);
+    const auto sp = QStyle::StandardPixmap(icon);
+    const auto picture = [sp] { return qApp->style()->standardIcon(sp).pixmap(16, 16).toImage(); };
+
+    QTemporaryDir themes;
+    const QString theme = themes.filePath(QStringLiteral("qftest"));
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/places")));
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/actions")));
+    {
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=qftest\nDirectories=16x16/places,16x16/actions\n\n"
+                    "[16x16/places]\nSize=16\nType=Fixed\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+    }
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    QVERIFY(red.save(theme + QStringLiteral("/16x16/") + themeFile));
+
+    const QString oldName = QIcon::themeName();
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QImage before = picture();
+    QVERIFY(!before.isNull());
+    QCOMPARE(picture(), before);
+
+    QIcon::setThemeSearchPaths(QStringList{themes.path()} + oldPaths);
+    QIcon::setThemeName(QStringLiteral("qftest"));
+    const QImage themed = picture();
+    QIcon::setThemeName(oldName);
+    QIcon::setThemeSearchPaths(oldPaths);
+    QCOMPARE(themed.pixelColor(8, 8), QColor(255, 0, 0));
+    QCOMPARE(picture(), before);
 }
 
 QF_TEST_MAIN(tst_main)
