@@ -318,6 +318,7 @@ void tst_settings::listReadsAsEachKey_data()
 
 void tst_settings::listReadsAsEachKey()
 {
+    QF_SKIP_ON_WINDOWS("reads the INI store's file as written by hand");
     QFETCH(QByteArray, ini);
     QFETCH(QString, section);
     QFETCH(QStringList, list);
@@ -378,6 +379,7 @@ void tst_settings::writeListReplacesEveryNumberedKey_data()
 
 void tst_settings::writeListReplacesEveryNumberedKey()
 {
+    QF_SKIP_ON_WINDOWS("reads the INI store's file back");
     QFETCH(QByteArray, ini);
     QFETCH(QString, section);
     QFETCH(QStringList, entries);
@@ -556,6 +558,8 @@ void tst_settings::loadSeesEveryChangeOfTheFile_data()
 
 void tst_settings::loadSeesEveryChangeOfTheFile()
 {
+    QF_SKIP_ON_WINDOWS("edits the INI store's file with POSIX times");
+#ifndef Q_OS_WIN
     QFETCH(bool, savedFirst);
     QFETCH(QString, edit);
     QFETCH(int, quotafon);
@@ -612,6 +616,7 @@ void tst_settings::loadSeesEveryChangeOfTheFile()
     frmMain next;
     QCOMPARE(int(next.quotafon), quotafon);
     QCOMPARE(listEntries(*next.Options()), list);
+#endif
 }
 
 void tst_settings::saveWritesEveryValue()
