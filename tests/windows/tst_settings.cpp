@@ -537,6 +537,7 @@ void tst_settings::loadBeginIgnore()
 // another file, only touched, removed. The program's own save comes first or not.
 void tst_settings::loadSeesEveryChangeOfTheFile_data()
 {
+#ifndef Q_OS_WIN
     QTest::addColumn<bool>("savedFirst");
     QTest::addColumn<QString>("edit");
     QTest::addColumn<int>("quotafon");
@@ -552,10 +553,13 @@ void tst_settings::loadSeesEveryChangeOfTheFile_data()
         QTest::addRow("%sremoved", first) << saved << "removed" << 120 << QStringList();
         QTest::addRow("%sa folder in its place", first) << saved << "folder" << 120 << QStringList();
     }
+#endif
 }
 
 void tst_settings::loadSeesEveryChangeOfTheFile()
 {
+    QF_SKIP_ON_WINDOWS("changes the INI store's file and its times");
+#ifndef Q_OS_WIN
     QFETCH(bool, savedFirst);
     QFETCH(QString, edit);
     QFETCH(int, quotafon);
@@ -612,6 +616,7 @@ void tst_settings::loadSeesEveryChangeOfTheFile()
     frmMain next;
     QCOMPARE(int(next.quotafon), quotafon);
     QCOMPARE(listEntries(*next.Options()), list);
+#endif
 }
 
 void tst_settings::saveWritesEveryValue()
