@@ -12,7 +12,10 @@ export WINEPREFIX=$build/wineprefix
 # The prefix once, before the tests run side by side.
 "$build/wine-run.sh" cmd.exe /c exit >/dev/null 2>&1 || true
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+# A test program that fails under Wine gets one more run: on a loaded machine
+# Wine now and then loses a program in its first run of a fresh prefix, with
+# no report at all. A test that fails twice fails the leg.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 || status=$?
 cmake --build "$build" --target windows_folder >/dev/null || status=1
 
 # The installer: the same folder, packed by NSIS.

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QMimeData>
@@ -121,7 +120,7 @@ void tst_about::load()
     QVERIFY(dlg.lblG->isHidden());
     QCOMPARE(dlg.lblF->text(), QStringLiteral("Freie Software für freie Bürger ... ;-)"));
     QCOMPARE(dlg.lblF->font().pointSizeF(), 15.75);
-    QVERIFY(QFontDatabase::families().contains(dlg.lblF->font().family()));
+    QCOMPARE(dlg.lblF->font().family(), QApplication::font().family()); // the desktop's family
     QCOMPARE(dlg.lblF->palette().color(QPalette::WindowText), QColor(255, 255, 192));
     QVERIFY(dlg.lblG->font().bold());
     QCOMPARE(dlg.font(), QApplication::font()); // the desktop's, as every window's
