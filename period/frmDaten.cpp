@@ -1,6 +1,7 @@
 #include "period/frmDaten.h"
 
 #include "app/frmMain.h"
+#include "app/pictures.h"
 #include "import/rowreason.h"
 #include "period/datenextras.h"
 #include "period/datenlayout.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -223,7 +223,7 @@ frmDaten::frmDaten(frmMain &main)
     auto *sub = new DatenSubWindow(this);
     sub->setWidget(this);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sub->setWindowIcon(PeriodWindowIcon());
     m_sub = main.mdiArea->addSubWindow(sub);
 
     // The restored window: client area 10380 x 7740 twips, starting at 60, 345

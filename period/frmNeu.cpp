@@ -1,6 +1,7 @@
 #include "period/frmNeu.h"
 
 #include "app/frmMain.h"
+#include "app/pictures.h"
 #include "period/frmDaten.h"
 #include "vb/datepicker.h"
 #include "vb/error.h"
@@ -12,7 +13,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 namespace {
 
@@ -38,7 +38,7 @@ frmNeu::frmNeu(frmMain &main)
     , m_main(main)
 {
     setWindowTitle(QStringLiteral("Neuer Abrechnungszeitraum..."));
-    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    setWindowIcon(NewPeriodIcon());
 
     Label1 = makeLabel(QStringLiteral("Von:"), this);
     mvwVon = new VbDatePicker(this);

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,21 @@ inline void ClearSettingsStore()
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("QuotaFon"), QStringLiteral("QuotaFon"));
     s.clear();
     s.sync();
+}
+
+// A window's icon of its own: something drawn at the smallest size a title bar
+// asks for, and not the program's icon.
+inline bool IconOfItsOwn(const QIcon &icon)
+{
+    const QImage small = icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (small.isNull() || small.width() != 16)
+        return false;
+    int opaque = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            opaque += qAlpha(small.pixel(x, y)) > 128 ? 1 : 0;
+    const QImage program = QApplication::windowIcon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+    return opaque >= 32 && small != program;
 }
 
 } // namespace QfTest

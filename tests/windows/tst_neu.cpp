@@ -122,7 +122,7 @@ void tst_neu::window()
     QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
     QCOMPARE(dlg->parentWidget(), &main);
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
-    QVERIFY(!dlg->windowIcon().isNull());
+    QVERIFY(QfTest::IconOfItsOwn(dlg->windowIcon()));
 
     dlg->show();
     QCOMPARE(dlg->geometry(), TwipsRect(2340, 1935, 4725, 1260)); // client area, not centred

@@ -425,7 +425,7 @@ void tst_period::maximisedInWorkspace()
     QVERIFY(sub->isMaximized());
     QVERIFY(sub->isVisible());
     QCOMPARE(sub->widget(), f);
-    QVERIFY(!sub->windowIcon().isNull());
+    QVERIFY(QfTest::IconOfItsOwn(sub->windowIcon()));
     QCOMPARE(main.mdiArea->subWindowList().size(), 1);
     QCOMPARE(sub->size(), main.mdiArea->viewport()->size());
     sub->showNormal();
