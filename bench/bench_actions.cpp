@@ -1,7 +1,8 @@
 // The longest time the windows' thread stays away from its event loop during
 // each user action, at the limits: a period window of 9,400,000 imported calls
 // (a counted call list of just under 1 GiB, imported by QuickImport through the
-// menu) and, for the options dialog, a settings store as full as it may be.
+// menu) and, for the options dialog, a settings store as full as it may be
+// with an empty period window.
 // Every action runs in a fresh process of its own (this program started again
 // in a child mode): the state is built, the program left idle for a moment,
 // then a timer of 5 ms runs beside the action and the largest gap between two
@@ -356,9 +357,15 @@ int runChild(int argc, char **argv)
     QByteArray result = "failed=1\n";
     QTimer::singleShot(0, main, [&] {
         waitMs(100);
-        main->mnuQuick->trigger();
+        // The options dialog meets the full store alone: an import against
+        // its prefixes is the import's own figure.
+        if (usesBigStore(action))
+            main->Daten();
+        else
+            main->mnuQuick->trigger();
+        const int rows = usesBigStore(action) ? 0 : calls;
         if (!main->DatenExists()
-            || !waitFor([&] { return main->DatenExists() && main->Daten()->lvwGespr->Count() == calls; }, 600000)) {
+            || !waitFor([&] { return main->DatenExists() && main->Daten()->lvwGespr->Count() == rows; }, 600000)) {
             result = "failed=import\n";
             QCoreApplication::exit(3);
             return;

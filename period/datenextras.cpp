@@ -133,34 +133,64 @@ void DatenExtras::lvwGespr_KeyboardMenu()
 
 void DatenExtras::mnuKopieren_Click()
 {
-    ListView *list = m_daten.lvwGespr;
-    QList<int> rows;
-    for (const QModelIndex &index : list->selectionModel()->selectedRows())
-        rows << index.row() + 1;
-    if (rows.isEmpty())
+    const RowRuns runs = selectedRuns();
+    if (runs.isEmpty())
         return;
-    std::sort(rows.begin(), rows.end());
-    copyRows(rows);
+    copyRows(runs);
+}
+
+// The selected rows as runs in order: the selection's ranges of whole rows
+// merged, without a position per row (every row selected is one range).
+RowRuns DatenExtras::selectedRuns() const
+{
+    ListView *list = m_daten.lvwGespr;
+    const QItemSelection selection = list->selectionModel()->selection();
+    const int lastColumn = list->model()->columnCount() - 1;
+    RowRuns runs;
+    bool wholeRows = true;
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.isEmpty())
+            continue;
+        wholeRows = wholeRows && range.left() == 0 && range.right() == lastColumn;
+        runs << RowRun{range.top() + 1, range.bottom() + 1};
+    }
+    if (!wholeRows) {
+        // Cells picked one by one: the rows whose every cell is selected.
+        QList<int> rows;
+        for (const QModelIndex &index : list->selectionModel()->selectedRows())
+            rows << index.row() + 1;
+        std::sort(rows.begin(), rows.end());
+        runs.clear();
+        for (int i : rows)
+            runs << RowRun{i, i};
+        return runs;
+    }
+    std::sort(runs.begin(), runs.end(), [](const RowRun &a, const RowRun &b) { return a.first < b.first; });
+    RowRuns merged;
+    for (const RowRun &run : runs) {
+        if (!merged.isEmpty() && run.first <= merged.last().last + 1)
+            merged.last().last = std::max(merged.last().last, run.last);
+        else
+            merged << run;
+    }
+    return merged;
 }
 
 void DatenExtras::mnuAlleKopieren_Click()
 {
-    ListView *list = m_daten.lvwGespr;
-    QList<int> rows;
-    rows.reserve(list->Count());
-    for (int i = 1; i <= list->Count(); ++i)
-        rows << i;
-    copyRows(rows);
+    copyRows({RowRun{1, m_daten.lvwGespr->Count()}});
 }
 
-void DatenExtras::copyRows(const QList<int> &rows)
+void DatenExtras::copyRows(const RowRuns &rows)
 {
-    const QList<QStringList> table = RowsAsTable(*m_daten.lvwGespr, rows);
+    QString tsv;
+    QByteArray html;
+    RunsAsClipboardText(*m_daten.lvwGespr, rows, tsv, html);
     // Plain text for every program, and a table whose cells a spreadsheet
     // takes as text, leading zeros and all.
     auto *mime = new QMimeData;
-    mime->setText(TableAsTsv(table));
-    mime->setHtml(TableAsHtml(table));
+    mime->setText(tsv);
+    mime->setData(QStringLiteral("text/html"), html);
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
@@ -193,11 +223,8 @@ void DatenExtras::mnuSpeichern_Click()
     const QString path = askSavePath(title, QStringLiteral("CSV-Datei (*.csv)|*.csv"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    QList<int> rows;
-    rows.reserve(list->Count());
-    for (int i = 1; i <= list->Count(); ++i)
-        rows << i;
-    const QByteArray csv = TableAsCsv(RowsAsTable(*list, rows));
+    QByteArray csv;
+    RunsAsCsv(*list, {RowRun{1, list->Count()}}, csv);
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit()
                          && QFileInfo(path).size() == csv.size();
