@@ -364,8 +364,7 @@ int runChild(int argc, char **argv)
         else
             main->mnuQuick->trigger();
         const int rows = usesBigStore(action) ? 0 : calls;
-        if (!main->DatenExists()
-            || !waitFor([&] { return main->DatenExists() && main->Daten()->lvwGespr->Count() == rows; }, 600000)) {
+        if (!waitFor([&] { return main->DatenExists() && main->Daten()->lvwGespr->Count() == rows; }, 600000)) {
             result = "failed=import\n";
             QCoreApplication::exit(3);
             return;
