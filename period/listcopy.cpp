@@ -300,7 +300,7 @@ bool RunsAsCsv(const ListView &list, const RowRuns &runs, QByteArray &csv, const
     };
     csv = "\xEF\xBB\xBF";
     const qint64 rows = std::min<qint64>(RowRunsCount(runs), list.Count());
-    csv.reserve(qsizetype(std::min<qint64>((rows + 1) * 80, 1LL << 32)));
+    csv.reserve(qsizetype(std::min<qint64>((rows + 1) * 80, 1LL << 26)));
     line(headerCells(list));
     return eachRow(list, runs, progress, line);
 }

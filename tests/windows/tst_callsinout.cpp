@@ -9,6 +9,7 @@
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
 #include "period/listcopy.h"
+#include "vb/backgroundwork.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
 #include "vb/filedialog.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -210,6 +212,8 @@ private slots:
     void streamedTextsAreTheTables();
     void streamedTextsStopWhenTold();
     void copyOfEverySelectedRowIsTheCopyOfAll();
+    void cancelledCopyOrSaveLeavesAllAsItWas_data();
+    void cancelledCopyOrSaveLeavesAllAsItWas();
     void tsvCell_data();
     void tsvCell();
     void ctrlCCopiesSelectedRows();
@@ -792,6 +796,74 @@ void tst_callsinout::copyOfEverySelectedRowIsTheCopyOfAll()
     sel->select(rowsOf(8, 10), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     extras->mnuKopieren->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), RowsAsTsv(*list, {2, 7, 8, 9, 10}));
+}
+
+void tst_callsinout::cancelledCopyOrSaveLeavesAllAsItWas_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("cancel");
+    for (const char *action : {"copy selected", "copy all", "save new", "save over"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, done").arg(QLatin1String(action)))) << action << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cancelled").arg(QLatin1String(action)))) << action << true;
+    }
+}
+
+void tst_callsinout::cancelledCopyOrSaveLeavesAllAsItWas()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, cancel);
+    frmMain main;
+    dialogQuickImport(main, *person, example());
+    ListView *list = main.Daten()->lvwGespr;
+    DatenExtras *extras = main.Daten()->findChild<DatenExtras *>();
+    QList<int> rows;
+    for (int i = 1; i <= list->Count(); ++i)
+        rows << i;
+    const QString csv = dir->filePath(QStringLiteral("Zeilen.csv"));
+    if (action == QLatin1String("save over"))
+        writeFile(csv, "old\r\n");
+    const QStringList before = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    // The progress window shows at once and is answered with Abbrechen, or left.
+    int windows = 0;
+    SetBackgroundDelayForTesting(0);
+    SetBackgroundWindowResponder([&](frmFortschritt &w) {
+        ++windows;
+        if (cancel)
+            w.cmdAbbrechen->click();
+    });
+    QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
+    if (action == QLatin1String("copy selected")) {
+        list->selectAll();
+        extras->mnuKopieren->trigger();
+    } else if (action == QLatin1String("copy all")) {
+        extras->mnuAlleKopieren->trigger();
+    } else {
+        person->files = {csv};
+        extras->mnuSpeichern->trigger();
+    }
+    SetBackgroundWindowResponder({});
+    SetBackgroundDelayForTesting(-1);
+    QCOMPARE(windows, 1);
+    QCOMPARE(person->boxes.size(), 0);
+
+    const QList<QStringList> table = RowsAsTable(*list, rows);
+    if (action.startsWith(QLatin1String("copy"))) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), cancel ? QStringLiteral("unchanged") : TableAsTsv(table));
+        if (!cancel)
+            QCOMPARE(QGuiApplication::clipboard()->mimeData()->html(), TableAsHtml(table));
+        return;
+    }
+    // Saved, the file is the table; cancelled, the folder is as it was.
+    if (cancel)
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QFile f(csv);
+    if (cancel && action == QLatin1String("save new")) {
+        QVERIFY(!f.exists());
+        return;
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), cancel ? QByteArray("old\r\n") : TableAsCsv(table));
 }
 
 void tst_callsinout::ctrlCCopiesSelectedRows()
