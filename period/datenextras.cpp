@@ -11,6 +11,7 @@
 #include "period/listcopy.h"
 #include "period/projection.h"
 #include "period/report.h"
+#include "vb/backgroundwork.h"
 #include "vb/error.h"
 #include "vb/filedialog.h"
 #include "vb/listview.h"
@@ -42,6 +43,10 @@
 
 #include <algorithm>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 struct DatenExtras::Count
 {
@@ -133,34 +138,77 @@ void DatenExtras::lvwGespr_KeyboardMenu()
 
 void DatenExtras::mnuKopieren_Click()
 {
-    ListView *list = m_daten.lvwGespr;
-    QList<int> rows;
-    for (const QModelIndex &index : list->selectionModel()->selectedRows())
-        rows << index.row() + 1;
-    if (rows.isEmpty())
+    const RowRuns runs = selectedRuns();
+    if (runs.isEmpty())
         return;
-    std::sort(rows.begin(), rows.end());
-    copyRows(rows);
+    copyRows(runs);
+}
+
+// The selected rows as runs in order: the selection's ranges of whole rows
+// merged, without a position per row (every row selected is one range).
+RowRuns DatenExtras::selectedRuns() const
+{
+    ListView *list = m_daten.lvwGespr;
+    const QItemSelection selection = list->selectionModel()->selection();
+    const int lastColumn = list->model()->columnCount() - 1;
+    RowRuns runs;
+    bool wholeRows = true;
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.isEmpty())
+            continue;
+        wholeRows = wholeRows && range.left() == 0 && range.right() == lastColumn;
+        runs << RowRun{range.top() + 1, range.bottom() + 1};
+    }
+    if (!wholeRows) {
+        // Cells picked one by one: the rows whose every cell is selected.
+        QList<int> rows;
+        for (const QModelIndex &index : list->selectionModel()->selectedRows())
+            rows << index.row() + 1;
+        std::sort(rows.begin(), rows.end());
+        runs.clear();
+        for (int i : rows)
+            runs << RowRun{i, i};
+        return runs;
+    }
+    std::sort(runs.begin(), runs.end(), [](const RowRun &a, const RowRun &b) { return a.first < b.first; });
+    RowRuns merged;
+    for (const RowRun &run : runs) {
+        if (!merged.isEmpty() && run.first <= merged.last().last + 1)
+            merged.last().last = std::max(merged.last().last, run.last);
+        else
+            merged << run;
+    }
+    return merged;
 }
 
 void DatenExtras::mnuAlleKopieren_Click()
 {
-    ListView *list = m_daten.lvwGespr;
-    QList<int> rows;
-    rows.reserve(list->Count());
-    for (int i = 1; i <= list->Count(); ++i)
-        rows << i;
-    copyRows(rows);
+    copyRows({RowRun{1, m_daten.lvwGespr->Count()}});
 }
 
-void DatenExtras::copyRows(const QList<int> &rows)
+void DatenExtras::copyRows(const RowRuns &rows)
 {
-    const QList<QStringList> table = RowsAsTable(*m_daten.lvwGespr, rows);
+    const ListView &list = *m_daten.lvwGespr;
+    QString tsv;
+    QByteArray html;
+    // A copy of millions of rows takes a while: the windows keep painting, and
+    // a copy cancelled leaves the clipboard as it was.
+    const BackgroundOutcome outcome = RunInBackground(
+        &m_main, QStringLiteral("Kopieren"), QStringLiteral("Die Zeilen werden kopiert..."),
+        [&](BackgroundProgress &progress) {
+            progress.total = std::min<qint64>(RowRunsCount(rows), list.Count());
+            RunsAsClipboardText(list, rows, tsv, html, [&progress](qint64 done) {
+                progress.done = done;
+                return !progress.cancelled;
+            });
+        });
+    if (outcome == BackgroundOutcome::Cancelled)
+        return;
     // Plain text for every program, and a table whose cells a spreadsheet
     // takes as text, leading zeros and all.
     auto *mime = new QMimeData;
-    mime->setText(TableAsTsv(table));
-    mime->setHtml(TableAsHtml(table));
+    mime->setText(tsv);
+    mime->setData(QStringLiteral("text/html"), html);
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
@@ -193,14 +241,45 @@ void DatenExtras::mnuSpeichern_Click()
     const QString path = askSavePath(title, QStringLiteral("CSV-Datei (*.csv)|*.csv"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    QList<int> rows;
-    rows.reserve(list->Count());
-    for (int i = 1; i <= list->Count(); ++i)
-        rows << i;
-    const QByteArray csv = TableAsCsv(RowsAsTable(*list, rows));
+    // Written off the windows' thread, a few megabytes at a time, into the
+    // save's own file beside the target; only a save that ran to its end
+    // takes the target's place, so a cancelled or failed one leaves the
+    // folder as it was.
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit()
-                         && QFileInfo(path).size() == csv.size();
+    if (!file.open(QIODevice::WriteOnly)) {
+        notWritten(path, title);
+        return;
+    }
+    bool ok = true;
+    qint64 size = 0;
+    const BackgroundOutcome outcome = RunInBackground(
+        &m_main, title, QStringLiteral("Die Zeilen werden gespeichert..."), [&](BackgroundProgress &progress) {
+            progress.total = list->Count();
+            QByteArray csv;
+            auto flush = [&] {
+                ok = ok && file.write(csv) == csv.size();
+                size += csv.size();
+                csv.truncate(0);
+            };
+            ok = RunsAsCsv(*list, {RowRun{1, list->Count()}}, csv, [&](qint64 done) {
+                progress.done = done;
+                if (csv.size() >= (4 << 20))
+                    flush();
+                return ok && !progress.cancelled;
+            });
+            flush();
+            ok = ok && file.flush();
+#ifdef Q_OS_UNIX
+            // The bytes to the disk here, so that the commit has little left to do.
+            ok = ok && ::fsync(file.handle()) == 0;
+#endif
+        });
+    if (outcome == BackgroundOutcome::Cancelled) {
+        file.cancelWriting();
+        return;
+    }
+    // A full disk may still let the commit succeed: the file must be there whole.
+    const bool written = ok && file.commit() && QFileInfo(path).size() == size;
     if (!written)
         notWritten(path, title);
 }

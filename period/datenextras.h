@@ -5,6 +5,8 @@
 // to print or to save as a PDF), Ctrl+C on the list, files dropped on the
 // window, and the projection on the sum and the minutes left.
 
+#include "period/listcopy.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -69,7 +71,8 @@ private:
     bool countSlice();
     const Count &counted();
     void applyProjection();
-    void copyRows(const QList<int> &rows);
+    RowRuns selectedRuns() const;
+    void copyRows(const RowRuns &rows);
     QString suggestedPath(const QString &extension) const;
     // The file named in the save dialog, suggested in the documents folder
     // under the period's dates; empty when the user cancels.

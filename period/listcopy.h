@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ListView;
 
 // rows: 1-based positions, in the order they are to appear. The header line
@@ -35,3 +37,26 @@ QByteArray TableAsCsv(const QList<QStringList> &table);
 // keeps the leading zeros of telephone numbers; the first line as headers.
 // The same guard against formulas as the plain text.
 QString TableAsHtml(const QList<QStringList> &table);
+
+// Rows as runs of 1-based positions first..last, in the order they are to
+// appear: a selection of every row is one run.
+struct RowRun
+{
+    int first;
+    int last;
+};
+using RowRuns = QList<RowRun>;
+qint64 RowRunsCount(const RowRuns &runs);
+
+// Told how many rows are written so far, every few thousand rows; returning
+// false stops the writing.
+using RowsProgress = std::function<bool(qint64 done)>;
+
+// The same table as RowsAsTable, written straight into its text row by row,
+// with no table held in between (a list may have millions of rows): the
+// plain text of RowsAsTsv and the HTML table of TableAsHtml as UTF-8. False
+// when progress stopped it.
+bool RunsAsClipboardText(const ListView &list, const RowRuns &runs, QString &tsv, QByteArray &html,
+                         const RowsProgress &progress = {});
+// The same CSV file as TableAsCsv of RowsAsTable.
+bool RunsAsCsv(const ListView &list, const RowRuns &runs, QByteArray &csv, const RowsProgress &progress = {});

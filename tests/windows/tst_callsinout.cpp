@@ -9,6 +9,7 @@
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
 #include "period/listcopy.h"
+#include "vb/backgroundwork.h"
 #include "settings/frmOptions.h"
 #include "vb/checkbox.h"
 #include "vb/filedialog.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -206,6 +208,12 @@ private slots:
     void drops();
     void fileVanishesBeforeItIsRead();
 
+    void streamedTextsAreTheTables_data();
+    void streamedTextsAreTheTables();
+    void streamedTextsStopWhenTold();
+    void copyOfEverySelectedRowIsTheCopyOfAll();
+    void cancelledCopyOrSaveLeavesAllAsItWas_data();
+    void cancelledCopyOrSaveLeavesAllAsItWas();
     void tsvCell_data();
     void tsvCell();
     void ctrlCCopiesSelectedRows();
@@ -662,6 +670,200 @@ void tst_callsinout::tsvCell()
     QFETCH(QString, text);
     QFETCH(QString, cell);
     QCOMPARE(TsvCell(text), cell);
+}
+
+namespace {
+
+// A list with the cells a spreadsheet or an HTML table must be guarded
+// against, the second and fourth rows grey.
+struct TrickyList
+{
+    ListView list;
+    TrickyList()
+    {
+        list.AddColumns({{QStringLiteral("a"), QStringLiteral("#"), 300},
+                         {QStringLiteral("b"), QStringLiteral("Telefonnummer"), 300},
+                         {QStringLiteral("c"), QStringLiteral("Datum"), 300},
+                         {QStringLiteral("d"), QStringLiteral("Zeit"), 300},
+                         {QStringLiteral("e"), QStringLiteral("Einh."), 300},
+                         {QStringLiteral("f"), QStringLiteral("Dauer"), 300},
+                         {QStringLiteral("g"), QStringLiteral("Kosten"), 300}});
+        const QStringList texts = {QStringLiteral("03023125117"), QStringLiteral("=SUM(A1)"),
+                                   QStringLiteral("a;b"),         QStringLiteral("say \"hi\""),
+                                   QStringLiteral("<b>&amp;</b>"), QStringLiteral("tab\there\r\nend"),
+                                   QStringLiteral("1,74 € ä"),    QStringLiteral("-1"),
+                                   QStringLiteral("+49"),         QStringLiteral("@x"),
+                                   QString(),                     QStringLiteral("ü;\"ß\"")};
+        for (int i = 1; i <= 6; ++i) {
+            list.Add(i, QStringLiteral("k%1").arg(i), QString::number(i));
+            for (int j = 1; j < 7; ++j)
+                list.SetSubItem(i, j, texts[(i * 7 + j) % texts.size()]);
+            if (i % 2 == 0)
+                list.SetForeColor(i, 0, QBColor(7));
+        }
+    }
+};
+
+} // namespace
+
+void tst_callsinout::streamedTextsAreTheTables_data()
+{
+    QTest::addColumn<QList<int>>("firsts");
+    QTest::addColumn<QList<int>>("lasts");
+    QTest::newRow("every row") << QList<int>{1} << QList<int>{6};
+    QTest::newRow("one row") << QList<int>{2} << QList<int>{2};
+    QTest::newRow("runs") << QList<int>{1, 3} << QList<int>{1, 5};
+    QTest::newRow("beyond the list") << QList<int>{-2, 5} << QList<int>{0, 9};
+    QTest::newRow("no row") << QList<int>{} << QList<int>{};
+}
+
+void tst_callsinout::streamedTextsAreTheTables()
+{
+    QFETCH(QList<int>, firsts);
+    QFETCH(QList<int>, lasts);
+    TrickyList t;
+    RowRuns runs;
+    QList<int> rows;
+    for (qsizetype r = 0; r < firsts.size(); ++r) {
+        runs << RowRun{firsts[r], lasts[r]};
+        for (int i = firsts[r]; i <= lasts[r]; ++i)
+            rows << i;
+    }
+    const QList<QStringList> table = RowsAsTable(t.list, rows);
+    QString tsv;
+    QByteArray html, csv;
+    QVERIFY(RunsAsClipboardText(t.list, runs, tsv, html));
+    QCOMPARE(tsv, TableAsTsv(table));
+    QCOMPARE(html, TableAsHtml(table).toUtf8());
+    QVERIFY(RunsAsCsv(t.list, runs, csv));
+    QCOMPARE(csv, TableAsCsv(table));
+}
+
+void tst_callsinout::streamedTextsStopWhenTold()
+{
+    ListView list;
+    list.AddColumns({{QStringLiteral("a"), QStringLiteral("#"), 300}});
+    for (int i = 1; i <= 10000; ++i)
+        list.Add(i, QStringLiteral("k%1").arg(i), QString::number(i));
+    QString tsv;
+    QByteArray html, csv;
+    qint64 told = 0;
+    QVERIFY(!RunsAsClipboardText(list, {RowRun{1, 10000}}, tsv, html, [&](qint64 done) {
+        told = done;
+        return false;
+    }));
+    QVERIFY(told > 0 && told < 10000);
+    QList<qint64> seen;
+    QVERIFY(RunsAsCsv(list, {RowRun{1, 10000}}, csv, [&](qint64 done) {
+        seen << done;
+        return true;
+    }));
+    QCOMPARE(seen.last(), qint64(10000)); // the end is told as well
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+}
+
+void tst_callsinout::copyOfEverySelectedRowIsTheCopyOfAll()
+{
+    frmMain main;
+    dialogQuickImport(main, *person, example());
+    ListView *list = main.Daten()->lvwGespr;
+    DatenExtras *extras = main.Daten()->findChild<DatenExtras *>();
+    extras->mnuAlleKopieren->trigger();
+    const QString allText = QGuiApplication::clipboard()->mimeData()->text();
+    const QString allHtml = QGuiApplication::clipboard()->mimeData()->html();
+    QList<int> rows;
+    for (int i = 1; i <= list->Count(); ++i)
+        rows << i;
+    QCOMPARE(allHtml, TableAsHtml(RowsAsTable(*list, rows)));
+    QCOMPARE(allText, RowsAsTsv(*list, rows));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list->selectionModel()->selection().size(), 1); // one range, however many rows
+    extras->mnuKopieren->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(), allText);
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->html(), allHtml);
+
+    // Rows picked out of order, one twice over a range: each once, in the list's order.
+    QItemSelectionModel *sel = list->selectionModel();
+    sel->clearSelection();
+    const auto rowsOf = [&](int top, int bottom) {
+        return QItemSelection(list->model()->index(top - 1, 0), list->model()->index(bottom - 1, 0));
+    };
+    sel->select(rowsOf(7, 9), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(rowsOf(2, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(rowsOf(8, 10), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    extras->mnuKopieren->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), RowsAsTsv(*list, {2, 7, 8, 9, 10}));
+}
+
+void tst_callsinout::cancelledCopyOrSaveLeavesAllAsItWas_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("cancel");
+    for (const char *action : {"copy selected", "copy all", "save new", "save over"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, done").arg(QLatin1String(action)))) << action << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cancelled").arg(QLatin1String(action)))) << action << true;
+    }
+}
+
+void tst_callsinout::cancelledCopyOrSaveLeavesAllAsItWas()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, cancel);
+    frmMain main;
+    dialogQuickImport(main, *person, example());
+    ListView *list = main.Daten()->lvwGespr;
+    DatenExtras *extras = main.Daten()->findChild<DatenExtras *>();
+    QList<int> rows;
+    for (int i = 1; i <= list->Count(); ++i)
+        rows << i;
+    const QString csv = dir->filePath(QStringLiteral("Zeilen.csv"));
+    if (action == QLatin1String("save over"))
+        writeFile(csv, "old\r\n");
+    const QStringList before = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    // The progress window shows at once and is answered with Abbrechen, or left.
+    int windows = 0;
+    SetBackgroundDelayForTesting(0);
+    SetBackgroundWindowResponder([&](frmFortschritt &w) {
+        ++windows;
+        if (cancel)
+            w.cmdAbbrechen->click();
+    });
+    QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
+    if (action == QLatin1String("copy selected")) {
+        list->selectAll();
+        extras->mnuKopieren->trigger();
+    } else if (action == QLatin1String("copy all")) {
+        extras->mnuAlleKopieren->trigger();
+    } else {
+        person->files = {csv};
+        extras->mnuSpeichern->trigger();
+    }
+    SetBackgroundWindowResponder({});
+    SetBackgroundDelayForTesting(-1);
+    QCOMPARE(windows, 1);
+    QCOMPARE(person->boxes.size(), 0);
+
+    const QList<QStringList> table = RowsAsTable(*list, rows);
+    if (action.startsWith(QLatin1String("copy"))) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), cancel ? QStringLiteral("unchanged") : TableAsTsv(table));
+        if (!cancel)
+            QCOMPARE(QGuiApplication::clipboard()->mimeData()->html(), TableAsHtml(table));
+        return;
+    }
+    // Saved, the file is the table; cancelled, the folder is as it was.
+    if (cancel)
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QFile f(csv);
+    if (cancel && action == QLatin1String("save new")) {
+        QVERIFY(!f.exists());
+        return;
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), cancel ? QByteArray("old\r\n") : TableAsCsv(table));
 }
 
 void tst_callsinout::ctrlCCopiesSelectedRows()

@@ -1,0 +1,298 @@
+#include "vb/backgroundwork.h"
+
+#include "vb/modal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int kDefaultDelay = 500;
+// How often a shown window looks at the work's figures.
+constexpr int kRefreshEvery = 100;
+// The bar's own range: the figures are 64-bit, Qt's bar takes int.
+constexpr int kBarSteps = 1000;
+
+int g_delay = -1;
+BackgroundWindowResponder g_responder;
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While the work runs no input reaches the program's windows, and none of them
+// closes; the progress window alone takes input.
+class InputBlocker : public QObject
+{
+public:
+    QPointer<QWidget> allowed;
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close) {
+            if (event->spontaneous() && !isAllowed(receiver)) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        }
+        return isInput(type) && !isAllowed(receiver);
+    }
+
+private:
+    bool isAllowed(QObject *receiver) const
+    {
+        if (!allowed)
+            return false;
+        if (receiver->isWidgetType())
+            return static_cast<QWidget *>(receiver)->window() == allowed.data();
+        if (receiver->isWindowType())
+            return receiver == allowed->windowHandle();
+        return false;
+    }
+};
+
+// The busy pointer with an arrow while the window shows: it takes a click.
+class PointerForWindow
+{
+public:
+    PointerForWindow() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~PointerForWindow() { QGuiApplication::restoreOverrideCursor(); }
+    PointerForWindow(const PointerForWindow &) = delete;
+    PointerForWindow &operator=(const PointerForWindow &) = delete;
+};
+
+} // namespace
+
+// --- The window ---------------------------------------------------------------------------
+
+frmFortschritt::frmFortschritt(QWidget *owner, const QString &title, const QString &text, BackgroundProgress &progress)
+    : QDialog(owner, FixedDialogFlags(TitleButtons::Close))
+    , lblText(new QLabel(text, this))
+    , barFortschritt(new QProgressBar(this))
+    , cmdAbbrechen(new QPushButton(QStringLiteral("Abbrechen"), this))
+    , m_progress(progress)
+    , m_refresh(new QTimer(this))
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    lblText->setWordWrap(true);
+    lblText->setTextFormat(Qt::PlainText);
+    barFortschritt->setObjectName(QStringLiteral("barFortschritt"));
+    barFortschritt->setAccessibleName(QStringLiteral("Fortschritt"));
+    barFortschritt->setFormat(QStringLiteral("%p %"));
+    barFortschritt->setMinimumWidth(barFortschritt->fontMetrics().averageCharWidth() * 40);
+    cmdAbbrechen->setObjectName(QStringLiteral("cmdAbbrechen"));
+    cmdAbbrechen->setAutoDefault(false);
+    lblText->setBuddy(barFortschritt);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdAbbrechen);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblText);
+    layout->addWidget(barFortschritt);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdAbbrechen, &QPushButton::clicked, this, &frmFortschritt::cmdAbbrechen_Click);
+    m_refresh->setInterval(kRefreshEvery);
+    connect(m_refresh, &QTimer::timeout, this, &frmFortschritt::Refresh);
+    m_refresh->start();
+    Refresh();
+}
+
+void frmFortschritt::Refresh()
+{
+    const qint64 total = m_progress.total.load(std::memory_order_relaxed);
+    if (total <= 0) {
+        if (barFortschritt->maximum() != 0)
+            barFortschritt->setRange(0, 0); // busy: nothing to measure against
+        return;
+    }
+    if (barFortschritt->maximum() != kBarSteps)
+        barFortschritt->setRange(0, kBarSteps);
+    const qint64 done = std::clamp<qint64>(m_progress.done.load(std::memory_order_relaxed), 0, total);
+    barFortschritt->setValue(int(done * kBarSteps / total));
+}
+
+void frmFortschritt::cmdAbbrechen_Click()
+{
+    m_progress.cancelled = true;
+    cmdAbbrechen->setEnabled(false);
+}
+
+void frmFortschritt::reject()
+{
+    cmdAbbrechen_Click();
+}
+
+void frmFortschritt::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    cmdAbbrechen_Click();
+}
+
+void SetBackgroundWindowResponder(BackgroundWindowResponder r)
+{
+    g_responder = std::move(r);
+}
+
+void SetBackgroundDelayForTesting(int ms)
+{
+    g_delay = ms;
+}
+
+// --- The work -----------------------------------------------------------------------------
+
+BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QString &text,
+                                  const std::function<void(BackgroundProgress &)> &work)
+{
+    BackgroundProgress progress;
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        work(progress);
+        return BackgroundOutcome::Done;
+    }
+
+    QEventLoop loop;
+    std::mutex lock;
+    bool ended = false;
+    std::exception_ptr failure;
+    const auto hasEnded = [&] {
+        const std::lock_guard guard(lock);
+        return ended;
+    };
+
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work(progress);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard guard(lock);
+                ended = true;
+            }
+            // The windows' thread wakes for this; the loop outlives the thread.
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        work(progress); // no thread to be had: the windows wait
+        return progress.cancelled ? BackgroundOutcome::Cancelled : BackgroundOutcome::Done;
+    }
+
+    InputBlocker blocker;
+    QCoreApplication::instance()->installEventFilter(&blocker);
+    std::unique_ptr<frmFortschritt> window;
+    std::unique_ptr<PointerForWindow> pointer;
+    const auto showWindow = [&] {
+        if (hasEnded())
+            return;
+        QWidget *parent = owner ? owner->window() : QApplication::activeWindow();
+        window = std::make_unique<frmFortschritt>(parent, title, text, progress);
+        blocker.allowed = window.get();
+        pointer = std::make_unique<PointerForWindow>();
+        window->show();
+        if (g_responder)
+            g_responder(*window);
+    };
+    QTimer delay;
+    delay.setSingleShot(true);
+    QObject::connect(&delay, &QTimer::timeout, &loop, showWindow);
+    const int ms = g_delay >= 0 ? g_delay : kDefaultDelay;
+    if (ms == 0)
+        showWindow();
+    else
+        delay.start(ms);
+    // The wake-up may have come while the window was shown and answered.
+    while (!hasEnded())
+        loop.exec();
+    worker.join();
+    delay.stop();
+    QCoreApplication::instance()->removeEventFilter(&blocker);
+    window.reset();
+    pointer.reset();
+
+    if (progress.cancelled)
+        return BackgroundOutcome::Cancelled;
+    if (failure)
+        std::rethrow_exception(failure);
+    return BackgroundOutcome::Done;
+}
+
+void RunOnWindowsThread(const std::function<void()> &f)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                f();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
