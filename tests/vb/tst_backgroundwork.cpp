@@ -142,13 +142,14 @@ void tst_backgroundwork::stopping()
 {
     QFETCH(int, how);
     SetBackgroundDelayForTesting(0);
-    Gate gate;
+    Gate gate, figures;
     QString title, text, button, barName;
     int value = -1, maximum = -1;
     bool modal = false, stillShown = false;
     int windows = 0;
     SetBackgroundWindowResponder([&](frmFortschritt &w) {
         ++windows;
+        figures.wait(); // the work has told how far it is
         title = w.windowTitle();
         text = w.lblText->text();
         button = w.cmdAbbrechen->text();
@@ -173,6 +174,7 @@ void tst_backgroundwork::stopping()
                         [&](BackgroundProgress &p) {
                             p.total = 200;
                             p.done = 50;
+                            figures.release();
                             gate.wait();
                             sawCancel = p.cancelled;
                         });
