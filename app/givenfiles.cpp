@@ -2,11 +2,13 @@
 
 #include "app/frmMain.h"
 #include "import/fileimport.h"
+#include "vb/backgroundwork.h"
 #include "vb/filename.h"
 #include "vb/msgbox.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
@@ -28,7 +30,17 @@ void frmMain::ImportFiles(const QStringList &paths)
         // A path that names no call list is refused before the run, which then
         // reads the file with the reader of every import and refuses it in
         // turn, rather than failing, when one of its lines would fail.
-        const QString problem = GivenPathProblem(path);
+        // Looked at off the windows' thread: a slow file system shows the
+        // progress window, and Abbrechen passes over this file.
+        QString problem;
+        const QString text =
+            QStringLiteral("Die Gespräche aus \u201E%1\u201C werden gelesen.").arg(QFileInfo(path).fileName());
+        if (RunInBackground(this, QStringLiteral("Importieren"), text,
+                            [&](BackgroundProgress &) { problem = GivenPathProblem(path); })
+            == BackgroundOutcome::Cancelled)
+            continue;
+        if (!self)
+            return;
         if (!problem.isEmpty()) {
             MsgBox(problem, vbCritical, QStringLiteral("Fehler beim Importieren"), this);
             continue;

@@ -5,6 +5,7 @@
 #include "period/datenextras.h"
 #include "period/frmDaten.h"
 #include "period/frmNeu.h"
+#include "vb/backgroundwork.h"
 #include "vb/datepicker.h"
 #include "vb/error.h"
 #include "vb/forecolor.h"
@@ -14,6 +15,7 @@
 #include "vb/progressbar.h"
 #include "vb/text.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -140,22 +142,16 @@ public:
     ImportHooks Hooks()
     {
         ImportHooks hooks;
+        // The run reads on a thread of its own; what touches the windows runs on theirs.
         hooks.reserveKeys = [this](qint64 keys) {
-            return m_daten ? m_daten->ReserveKeyNumbers(keys) : frmDaten::FirstKeyNumber;
+            qint64 first = frmDaten::FirstKeyNumber;
+            RunOnWindowsThread([&] {
+                if (m_daten)
+                    first = m_daten->ReserveKeyNumbers(keys);
+            });
+            return first;
         };
-        hooks.onReading = [this](const ImportReading &r) {
-            m_main.Von = r.von;
-            m_main.Bis = r.bis;
-            const bool built = !m_daten;
-            if (built) {
-                Build();
-                m_daten->ReserveKeyNumbers(r.keys);
-            }
-            if ((built || !m_given) && r.announcedRows > 0)
-                m_daten->lvwGespr->PrepareRows(1, r.announcedRows);
-            if (r.periodTaken && !m_given)
-                m_daten->ShowPeriodHeader(r.von, r.bis);
-        };
+        hooks.onReading = [this](const ImportReading &r) { RunOnWindowsThread([&] { reading(r); }); };
         return hooks;
     }
 
@@ -177,6 +173,21 @@ public:
     }
 
 private:
+    void reading(const ImportReading &r)
+    {
+        m_main.Von = r.von;
+        m_main.Bis = r.bis;
+        const bool built = !m_daten;
+        if (built) {
+            Build();
+            m_daten->ReserveKeyNumbers(r.keys);
+        }
+        if ((built || !m_given) && r.announcedRows > 0)
+            m_daten->lvwGespr->PrepareRows(1, r.announcedRows);
+        if (r.periodTaken && !m_given)
+            m_daten->ShowPeriodHeader(r.von, r.bis);
+    }
+
     void Build()
     {
         m_daten = m_main.Daten();
@@ -244,6 +255,26 @@ struct GivenBefore
     }
 };
 
+// A run cancelled while the file was read: everything stays as the run found
+// it, without a message. A window made for this run goes; an open one gets
+// back its header, its displays and its list as they were.
+void importCancelled(frmMain &main, ImportResult &result, const GivenBefore &before, const OpenPeriod &period)
+{
+    result.Close();
+    result = ImportResult(); // the rows read so far go now
+    if (period.window && main.DatenExists() && main.Daten() == period.window.data()) {
+        period.window->lvwGespr->WithdrawPreparedRows();
+        period.restore(main);
+    } else {
+        main.CloseDaten();
+    }
+    main.Von = before.von;
+    main.Bis = before.bis;
+    main.Zeile = before.zeile;
+    main.ZeitSumme = before.zeitSumme;
+    main.flOpen = before.flOpen;
+}
+
 // Whatever ends a run before its totals show: false for a run whose totals
 // are there to show.
 bool importEnded(frmMain &main, ImportResult &result, const GivenBefore &before, const OpenPeriod &period,
@@ -266,6 +297,9 @@ bool importEnded(frmMain &main, ImportResult &result, const GivenBefore &before,
         return true;
     case ImportResult::ListFull:
         importRefused(main, result, period, ImportTooManyText);
+        return true;
+    case ImportResult::Cancelled:
+        importCancelled(main, result, before, period);
         return true;
     }
     return true;
@@ -357,8 +391,23 @@ void frmMain::mnuImportTxt_Click()
                 prepareDisplays(*Daten());
         }
         ImportWindow window(*this, isGiven);
-        ImportOptions options{Von, Bis, automaticPeriod, isGiven, [this] { return IgnorierenOptions(); }};
-        result = ImportCallList({path, std::nullopt}, options, window.Earlier(), window.Hooks());
+        ImportOptions options{Von, Bis, automaticPeriod, isGiven, [this] {
+                                  IgnoreOptions rules;
+                                  RunOnWindowsThread([&] { rules = IgnorierenOptions(); });
+                                  return rules;
+                              }};
+        // Read on a thread of its own: the windows paint meanwhile, and a slow
+        // read shows how far it has come and can be cancelled.
+        const QString text =
+            QStringLiteral("Die Gespräche aus \u201E%1\u201C werden gelesen.").arg(QFileInfo(path).fileName());
+        const BackgroundOutcome outcome = RunInBackground(this, QStringLiteral("Importieren"), text,
+                                                          [&](BackgroundProgress &progress) {
+                                                              options.progress = &progress;
+                                                              result = ImportCallList({path, std::nullopt}, options,
+                                                                                      window.Earlier(), window.Hooks());
+                                                          });
+        if (outcome == BackgroundOutcome::Cancelled)
+            result.outcome = ImportResult::Cancelled;
         Von = result.von;
         Bis = result.bis;
         if (result.lastLine)
@@ -374,6 +423,10 @@ void frmMain::mnuImportTxt_Click()
         result.outcome = ImportResult::Failed;
     } catch (const std::bad_alloc &) {
         result.outcome = ImportResult::OutOfMemory;
+    }
+    if (result.outcome == ImportResult::Cancelled) {
+        importCancelled(*this, result, before, period);
+        return;
     }
     if (!importEnded(*this, result, before, period, path))
         ShowTotals(*this);

@@ -131,9 +131,13 @@ qsizetype CallListSource::ReadAt(qint64 offset, char *into, qsizetype n) const
     n = qsizetype(std::min<qint64>(n, m_size - offset));
     if (g_readHook)
         g_readHook(offset);
+    if (m_cancelled && m_cancelled->load(std::memory_order_relaxed))
+        throw ReadCancelled();
     if (d->inMemory) {
         const qsizetype got = qsizetype(std::min<qint64>(n, d->buffer.size() - offset));
         std::memcpy(into, d->buffer.constData() + offset, size_t(got));
+        if (m_bytesRead)
+            m_bytesRead->fetch_add(got, std::memory_order_relaxed);
         return got;
     }
     qsizetype got = 0;
@@ -155,6 +159,8 @@ qsizetype CallListSource::ReadAt(qint64 offset, char *into, qsizetype n) const
             break; // cut short since it was opened
         got += qsizetype(r);
     }
+    if (m_bytesRead)
+        m_bytesRead->fetch_add(got, std::memory_order_relaxed);
     return got;
 }
 

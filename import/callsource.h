@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +33,12 @@ inline bool FindLineEnd(const char *base, qsizetype begin, qsizetype from, qsize
 }
 
 // --- The file, read by offset --------------------------------------------------------
+
+// A read asked not to go on: the reading was cancelled.
+struct ReadCancelled
+{
+};
+
 class CallListSource
 {
 public:
@@ -53,6 +60,15 @@ public:
     // Safe to call from several threads at once. Fails on a read error.
     qsizetype ReadAt(qint64 offset, char *into, qsizetype n) const;
 
+    // Counts the bytes each read gives into `bytesRead`, and makes every read
+    // after `cancelled` is set fail with ReadCancelled; either may be null.
+    // Set before Open, they stay until set again.
+    void SetProgress(std::atomic<qint64> *bytesRead, const std::atomic<bool> *cancelled)
+    {
+        m_bytesRead = bytesRead;
+        m_cancelled = cancelled;
+    }
+
     // Tests: called before every read, on the thread that reads, with its offset.
     using ReadHook = std::function<void(qint64 offset)>;
     static void SetReadHookForTesting(ReadHook hook);
@@ -63,6 +79,8 @@ private:
     struct Data;
     std::unique_ptr<Data> d;
     qint64 m_size = 0;
+    std::atomic<qint64> *m_bytesRead = nullptr;
+    const std::atomic<bool> *m_cancelled = nullptr;
 };
 
 // Lines of the file from an offset on, each without its line end (LF or CR LF; a

@@ -168,6 +168,9 @@ ImportResult ImportCallList(const ImportSource &source, const ImportOptions &opt
             throw Refusal{fault, line};
     };
 
+    if (options.progress)
+        file.SetProgress(&options.progress->done, &options.progress->cancelled);
+
     try {
         try {
             if (source.data)
@@ -178,6 +181,8 @@ ImportResult ImportCallList(const ImportSource &source, const ImportOptions &opt
             refuseIfWhole(GivenFault::Unreadable);
             throw;
         }
+        if (options.progress)
+            options.progress->total = file.Size();
 
         // The header, then the first call line on its own: it gives the
         // automatic period, which every call is then judged against.
@@ -285,6 +290,14 @@ ImportResult ImportCallList(const ImportSource &source, const ImportOptions &opt
         r.outcome = ImportResult::Failed;
     } catch (const std::bad_alloc &) {
         r.outcome = ImportResult::OutOfMemory;
+    } catch (const ReadCancelled &) {
+        r.outcome = ImportResult::Cancelled;
+    }
+    // A reading thread stopped by the cancelling tells it as a failure of its part.
+    if (options.progress && options.progress->cancelled) {
+        r.outcome = ImportResult::Cancelled;
+        r.parts.clear();
+        r.rows = 0;
     }
     return r;
 }

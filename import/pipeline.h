@@ -8,6 +8,7 @@
 
 #include "import/callread.h"
 #include "import/fileimport.h"
+#include "vb/backgroundwork.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -41,6 +42,9 @@ struct ImportOptions
     // The rules' switches, asked once when the first call is there (a stray
     // digit count then fails the run); the period is the run's own.
     std::function<IgnoreOptions()> rules;
+    // Where the run tells how far it has read (the bytes of the file's size),
+    // and whether to stop: a run cancelled ends as Cancelled, nothing of it kept.
+    BackgroundProgress *progress = nullptr;
 };
 
 // What a run tells while the helpers read the calls, on the calling thread.
@@ -70,6 +74,7 @@ struct ImportResult
         Refused,     // a file judged whole that the import would fail on: fault, line
         OutOfMemory, // no memory for the rows: nothing imported
         ListFull,    // no room in the list for the rows (told by whoever puts them in)
+        Cancelled,   // stopped when asked to: nothing imported
     };
     Outcome outcome = Imported;
     // Open while the result lives, closed by Close: the call list, if it opened.

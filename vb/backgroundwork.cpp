@@ -2,6 +2,7 @@
 
 #include "vb/modal.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -202,12 +203,21 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
                                   const std::function<void(BackgroundProgress &)> &work)
 {
     BackgroundProgress progress;
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
         work(progress);
         return BackgroundOutcome::Done;
     }
 
+    // Everything the wait needs is made before the work starts: from then on
+    // nothing here may fail before the work has ended.
+    QAbstractEventDispatcher *dispatcher = QThread::currentThread()->eventDispatcher();
     QEventLoop loop;
+    QTimer delay;
+    delay.setSingleShot(true);
+    InputBlocker blocker;
+    std::unique_ptr<frmFortschritt> window;
+    std::unique_ptr<PointerForWindow> pointer;
     std::mutex lock;
     bool ended = false;
     std::exception_ptr failure;
@@ -215,6 +225,23 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
         const std::lock_guard guard(lock);
         return ended;
     };
+    const auto showWindow = [&] {
+        if (hasEnded())
+            return;
+        try {
+            QWidget *parent = owner ? owner->window() : QApplication::activeWindow();
+            window = std::make_unique<frmFortschritt>(parent, title, text, progress);
+            blocker.allowed = window.get();
+            pointer = std::make_unique<PointerForWindow>();
+            window->show();
+        } catch (...) {
+            return; // no memory for the window: the work goes on without it
+        }
+        if (g_responder)
+            g_responder(*window);
+    };
+    QObject::connect(&delay, &QTimer::timeout, &loop, showWindow);
+    const int ms = g_delay >= 0 ? g_delay : kDefaultDelay;
 
     std::thread worker;
     try {
@@ -228,43 +255,29 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
                 const std::lock_guard guard(lock);
                 ended = true;
             }
-            // The windows' thread wakes for this; the loop outlives the thread.
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            // An event ends the windows' thread's wait; the wake-up alone
+            // does it without memory.
+            try {
+                QMetaObject::invokeMethod(&loop, [] {}, Qt::QueuedConnection);
+            } catch (...) {
+            }
+            dispatcher->wakeUp();
         });
-    } catch (const std::system_error &) {
+    } catch (...) {
         work(progress); // no thread to be had: the windows wait
         return progress.cancelled ? BackgroundOutcome::Cancelled : BackgroundOutcome::Done;
     }
 
-    InputBlocker blocker;
-    QCoreApplication::instance()->installEventFilter(&blocker);
-    std::unique_ptr<frmFortschritt> window;
-    std::unique_ptr<PointerForWindow> pointer;
-    const auto showWindow = [&] {
-        if (hasEnded())
-            return;
-        QWidget *parent = owner ? owner->window() : QApplication::activeWindow();
-        window = std::make_unique<frmFortschritt>(parent, title, text, progress);
-        blocker.allowed = window.get();
-        pointer = std::make_unique<PointerForWindow>();
-        window->show();
-        if (g_responder)
-            g_responder(*window);
-    };
-    QTimer delay;
-    delay.setSingleShot(true);
-    QObject::connect(&delay, &QTimer::timeout, &loop, showWindow);
-    const int ms = g_delay >= 0 ? g_delay : kDefaultDelay;
+    app->installEventFilter(&blocker);
     if (ms == 0)
         showWindow();
     else
         delay.start(ms);
-    // The wake-up may have come while the window was shown and answered.
     while (!hasEnded())
-        loop.exec();
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     delay.stop();
-    QCoreApplication::instance()->removeEventFilter(&blocker);
+    app->removeEventFilter(&blocker);
     window.reset();
     pointer.reset();
 

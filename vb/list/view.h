@@ -77,6 +77,8 @@ public:
     // are, and anything else that adds rows first takes the announcement back.
     // Without the memory for them the announcement is not made.
     void PrepareRows(int index, int rows);
+    // Takes back rows announced that will not come.
+    void WithdrawPreparedRows() { withdrawAnnouncedRows(); }
 
     int Count() const;
     QString Key(int index) const;
