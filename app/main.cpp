@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/frmMain.h"
 #include "import/fileimport.h"
+#include "vb/listview.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,5 +17,7 @@ int main(int argc, char *argv[])
     const QStringList paths = CommandLinePaths(argc, argv);
     if (!paths.isEmpty())
         QTimer::singleShot(0, &main, [&main, paths] { main.ImportFiles(paths); });
-    return app.exec();
+    const int exitCode = app.exec();
+    ListView::LeaveRowsAtProgramEnd();
+    return exitCode;
 }

@@ -772,6 +772,7 @@ int runChild(int argc, char **argv)
             QTimer::singleShot(600000, &main, [&] { failed("first: no list painted"); });
         }
         const int exitCode = app.exec();
+        ListView::LeaveRowsAtProgramEnd(); // as the program's main does
         if (rc == 0)
             rc = exitCode;
         app.removeEventFilter(&watch);

@@ -20,6 +20,20 @@
 
 using namespace listdetail;
 
+namespace {
+
+bool g_programEnding = false;
+// The rows the lists left at the program's end: still reachable, they are
+// memory in use to a leak check, not lost.
+std::vector<QObject *> *g_leftAtEnd = nullptr;
+
+} // namespace
+
+void ListView::LeaveRowsAtProgramEnd()
+{
+    g_programEnding = true;
+}
+
 ListView::ListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new ListModel(this))
@@ -108,6 +122,23 @@ int ListView::TakeOwnCellPaintsForTesting()
 
 ListView::~ListView()
 {
+    if (g_programEnding) {
+        try {
+            if (!g_leftAtEnd)
+                g_leftAtEnd = new std::vector<QObject *>;
+            g_leftAtEnd->reserve(g_leftAtEnd->size() + 2);
+            // The model with the rows, and the row header with its entry a row:
+            // neither among the children the view deletes.
+            QHeaderView *rows = verticalHeader();
+            g_leftAtEnd->push_back(m_model);
+            g_leftAtEnd->push_back(rows);
+            m_model->setParent(nullptr);
+            rows->setParent(nullptr);
+            return;
+        } catch (const std::bad_alloc &) {
+            // No room to note it: the rows go as in a running program.
+        }
+    }
     // The view lets go of the rows before they are freed, so that nothing walks
     // them while the window closes.
     setModel(nullptr);

@@ -113,6 +113,12 @@ public:
 
     listdetail::ListModel *listModel() const;
 
+    // Called once the program's event loop has ended, with only its windows'
+    // destruction to come: every list that goes from then on leaves its rows to
+    // the system, which takes the process's memory back whole as it ends,
+    // instead of giving them back block by block while the program waits.
+    static void LeaveRowsAtProgramEnd();
+
     // Tests: plain cells painted by the style too (false), to compare the
     // pixels with those of the list's own painting; and how many cells the list
     // painted itself since the last call.
