@@ -216,6 +216,8 @@ void importRefused(frmMain &main, ImportResult &result, const OpenPeriod &before
 {
     result.Close();
     if (before.window && main.DatenExists() && main.Daten() == before.window.data()) {
+        // Rows the list made ready for will not come.
+        before.window->lvwGespr->WithdrawPreparedRows();
         before.restore(main);
     } else {
         main.CloseDaten();

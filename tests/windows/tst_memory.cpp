@@ -10,6 +10,7 @@
 
 #include "app/frmMain.h"
 #include "import/callread.h"
+#include "import/callsource.h"
 #include "app/importrun.h"
 #include "period/frmDaten.h"
 #include "settings/frmOptions.h"
@@ -25,7 +26,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -92,6 +97,7 @@ struct PeriodState
     qint16 flOpen = 0;
     QDate von, bis;
     int rows = 0;
+    int viewRows = 0; // the rows the view shows, made ready ones included
     QString first, last; // the texts of the first and the last row
     QString title, minZeit, maxZeit, summe, remaining, max;
     bool minutesBar = false, neg = false, daysBar = false;
@@ -111,6 +117,7 @@ PeriodState stateOf(frmMain &main)
     frmDaten *d = main.Daten();
     ListView *list = d->lvwGespr;
     s.rows = list->Count();
+    s.viewRows = list->model()->rowCount();
     const auto texts = [list](int row) {
         QString t;
         for (int j = 0; j <= 6; ++j)
@@ -135,12 +142,13 @@ PeriodState stateOf(frmMain &main)
 
 QByteArray describe(const PeriodState &s)
 {
-    return QStringLiteral("exists=%1 flOpen=%2 %3-%4 rows=%5 title=[%6] summe=[%7]")
+    return QStringLiteral("exists=%1 flOpen=%2 %3-%4 rows=%5/%8 title=[%6] summe=[%7]")
         .arg(s.exists)
         .arg(s.flOpen)
         .arg(s.von.toString(Qt::ISODate), s.bis.toString(Qt::ISODate))
         .arg(s.rows)
         .arg(s.title, s.summe)
+        .arg(s.viewRows)
         .toLocal8Bit();
 }
 
@@ -179,6 +187,8 @@ private slots:
     void childImportUnderLimit();
     void tooManyImports_data();
     void tooManyImports();
+    void shortWhileReading_data();
+    void shortWhileReading();
 
 private:
     std::unique_ptr<QfTest::ImportSession> session;
@@ -405,6 +415,79 @@ void tst_memory::tooManyImports()
     quickImport(main, *person, file);
     QCOMPARE(person->boxes.size(), 2);
     QCOMPARE(main.Daten()->lvwGespr->Count(), imported);
+}
+
+void tst_memory::shortWhileReading_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("calls");
+    QTest::addRow("plain, 60000 calls, one thread") << QStringLiteral("plain") << 1 << 60000;
+    QTest::addRow("plain, 60000 calls, four threads") << QStringLiteral("plain") << 4 << 60000;
+    QTest::addRow("quick, 60000 calls, four threads") << QStringLiteral("quick") << 4 << 60000;
+    QTest::addRow("plain, 2000 calls") << QStringLiteral("plain") << 4 << 2000;
+}
+
+// Memory refused in the middle of the file, after the list has made itself
+// ready for the rows to come: the period is shown as it was, with no row more.
+void tst_memory::shortWhileReading()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, threads);
+    QFETCH(int, calls);
+    SetCallReadThreadsForTesting(threads);
+    QTemporaryDir dir;
+    const QByteArray data = bigList(calls);
+    const QString file = QfTest::WriteTestFile(dir.filePath(QStringLiteral("calls.TXT")), data);
+    const qint64 middle = data.size() / 2;
+
+    frmMain main;
+    main.show();
+    quickImport(main, *person, example());
+    QCOMPARE(person->failures(), 0);
+    const PeriodState before = stateOf(main);
+    QCOMPARE(before.viewRows, 30);
+
+    // The read of the middle is refused once the list has made itself ready
+    // for the rows to come, when it does so for this many.
+    const bool announcing = calls >= 50000;
+    std::atomic<bool> announced{false};
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &main, [&] {
+        const ListView *l = main.DatenExists() ? main.Daten()->lvwGespr : nullptr;
+        if (l && l->model()->rowCount() > l->Count())
+            announced = true;
+    });
+    watch.start(1);
+    // (The file's last bytes are looked at when it is opened.)
+    const qint64 tail = data.size() - 65536;
+    CallListSource::SetReadHookForTesting([middle, tail, announcing, &announced](qint64 offset) {
+        if (offset < middle || offset >= tail)
+            return;
+        QDeadlineTimer bound(10000);
+        while (announcing && !announced && !bound.hasExpired())
+            QThread::yieldCurrentThread();
+        throw std::bad_alloc();
+    });
+    if (mode == QLatin1String("quick"))
+        quickImport(main, *person, file);
+    else
+        plainImport(main, *person, file);
+    CallListSource::SetReadHookForTesting({});
+    watch.stop();
+    QCOMPARE(bool(announced), announcing);
+    QCOMPARE(person->boxes.size(), 1);
+    QVERIFY(isMemoryMessage(person->boxes[0]));
+    const PeriodState after = stateOf(main);
+    if (!(after == before))
+        qWarning("before %s\nafter  %s", describe(before).constData(), describe(after).constData());
+    QVERIFY(after == before);
+
+    // The next import of the same file takes every row.
+    plainImport(main, *person, file);
+    QCOMPARE(person->boxes.size(), 1);
+    QCOMPARE(main.Daten()->lvwGespr->Count(), 30 + calls);
+    QCOMPARE(main.Daten()->lvwGespr->model()->rowCount(), 30 + calls);
 }
 
 QF_TEST_MAIN(tst_memory)
