@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <new>
+#include <optional>
 
 const QString ImportQuestionText = QStringLiteral(
     "Es ist noch kein Abrechnungszeitraum geöffnet. Für diese Aktion muss ein neuer Abrechnungszeitraum "
@@ -347,6 +348,7 @@ void frmMain::mnuImportTxt_Click()
     QString path;
     OpenPeriod period;
     ImportResult result;
+    std::optional<PaintingHold> painting;
 
     ZeitSumme = 0;
 
@@ -398,16 +400,19 @@ void frmMain::mnuImportTxt_Click()
                                   RunOnWindowsThread([&] { rules = IgnorierenOptions(); });
                                   return rules;
                               }};
-        // Read on a thread of its own: the windows paint meanwhile, and a slow
-        // read shows how far it has come and can be cancelled.
+        // Read on a thread of its own. The windows are painted once the rows
+        // and figures are there, or, for a slow read, with the progress window
+        // that shows how far it has come and can cancel it.
         const QString text =
             QStringLiteral("Die Gespräche aus \u201E%1\u201C werden gelesen.").arg(QFileInfo(path).fileName());
-        const BackgroundOutcome outcome = RunInBackground(this, QStringLiteral("Importieren"), text,
-                                                          [&](BackgroundProgress &progress) {
-                                                              options.progress = &progress;
-                                                              result = ImportCallList({path, std::nullopt}, options,
-                                                                                      window.Earlier(), window.Hooks());
-                                                          });
+        painting.emplace();
+        const BackgroundOutcome outcome = RunInBackground(
+            this, QStringLiteral("Importieren"), text,
+            [&](BackgroundProgress &progress) {
+                options.progress = &progress;
+                result = ImportCallList({path, std::nullopt}, options, window.Earlier(), window.Hooks());
+            },
+            &*painting);
         if (outcome == BackgroundOutcome::Cancelled)
             result.outcome = ImportResult::Cancelled;
         Von = result.von;
@@ -426,6 +431,7 @@ void frmMain::mnuImportTxt_Click()
     } catch (const std::bad_alloc &) {
         result.outcome = ImportResult::OutOfMemory;
     }
+    painting.reset();
     if (result.outcome == ImportResult::Cancelled) {
         importCancelled(*this, result, before, period);
         return;

@@ -199,8 +199,44 @@ void SetBackgroundDelayForTesting(int ms)
 
 // --- The work -----------------------------------------------------------------------------
 
+PaintingHold::PaintingHold()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+PaintingHold::~PaintingHold()
+{
+    Release();
+}
+
+bool PaintingHold::eventFilter(QObject *receiver, QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest || !receiver->isWidgetType())
+        return false;
+    // Asked again once released: the window's painting waits for it.
+    auto *window = static_cast<QWidget *>(receiver);
+    if (std::find(m_held.begin(), m_held.end(), window) == m_held.end())
+        m_held.push_back(window);
+    return true;
+}
+
+void PaintingHold::Release()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (m_released || !app)
+        return;
+    m_released = true;
+    app->removeEventFilter(this);
+    for (const QPointer<QWidget> &w : m_held) {
+        if (w)
+            QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+    m_held.clear();
+}
+
 BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QString &text,
-                                  const std::function<void(BackgroundProgress &)> &work)
+                                  const std::function<void(BackgroundProgress &)> &work, PaintingHold *hold)
 {
     BackgroundProgress progress;
     QCoreApplication *app = QCoreApplication::instance();
@@ -228,6 +264,8 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
     const auto showWindow = [&] {
         if (hasEnded())
             return;
+        if (hold)
+            hold->Release();
         try {
             QWidget *parent = owner ? owner->window() : QApplication::activeWindow();
             window = std::make_unique<frmFortschritt>(parent, title, text, progress);

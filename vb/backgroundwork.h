@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
+#include <QPointer>
 
 class QCloseEvent;
 class QLabel;
@@ -21,6 +23,26 @@ struct BackgroundProgress {            // shared with the work; the work updates
 };
 enum class BackgroundOutcome { Done, Cancelled };
 
+// The program's windows not painted while held: an import paints its period
+// window once, with its rows and figures, instead of half made, and Qt's
+// painting may wait for a helper thread of its own that a process short of
+// memory cannot start. Released, the windows that asked meanwhile are painted.
+// RunInBackground releases a hold it is given when its progress window shows.
+class PaintingHold : public QObject
+{
+public:
+    PaintingHold();
+    ~PaintingHold() override;
+    void Release();
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override;
+
+private:
+    std::vector<QPointer<QWidget>> m_held; // the windows that asked to be painted
+    bool m_released = false;
+};
+
 // Runs work(progress) on a thread of its own; meanwhile this thread keeps painting the
 // windows but passes no input to them (no menu, no click, no key reaches the program).
 // Once the work has taken longer than the delay (0.5 s), a modal window over `owner`
@@ -30,7 +52,8 @@ enum class BackgroundOutcome { Done, Cancelled };
 // Cancelled means Abbrechen was chosen: whatever the work then gave, or threw, is the
 // caller's to drop. Without a thread to be had, the work runs on this thread.
 BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QString &text,
-                                  const std::function<void(BackgroundProgress &)> &work);
+                                  const std::function<void(BackgroundProgress &)> &work,
+                                  PaintingHold *hold = nullptr);
 void SetBackgroundDelayForTesting(int ms);   // -1 restores the default
 
 // For the work of RunInBackground: f on the windows' thread, which keeps serving such

@@ -71,6 +71,8 @@ private slots:
     void cleanup();
     void workEndedBeforeTheDelayShowsNoWindow();
     void windowsPaintButTakeNoInputMeanwhile();
+    void heldPaintingWaitsForTheWindow_data();
+    void heldPaintingWaitsForTheWindow();
     void stopping_data();
     void stopping();
     void failureRethrown_data();
@@ -128,6 +130,47 @@ void tst_backgroundwork::windowsPaintButTakeNoInputMeanwhile()
     // Afterwards input reaches the window again.
     QTest::keyClick(&owner, Qt::Key_A);
     QCOMPARE(owner.keys, 1);
+}
+
+void tst_backgroundwork::heldPaintingWaitsForTheWindow_data()
+{
+    QTest::addColumn<bool>("window"); // the progress window shows meanwhile
+    QTest::newRow("short work") << false;
+    QTest::newRow("the window shows") << true;
+}
+
+// Held, a window asking to be painted is painted once the hold ends, or as
+// soon as the progress window shows.
+void tst_backgroundwork::heldPaintingWaitsForTheWindow()
+{
+    QFETCH(bool, window);
+    SetBackgroundDelayForTesting(window ? 0 : 24 * 3600 * 1000);
+    SetBackgroundWindowResponder({});
+    Counting owner;
+    owner.resize(200, 100);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QCoreApplication::processEvents();
+    int before = 0, during = -1;
+    {
+        PaintingHold hold;
+        RunInBackground(&owner, QStringLiteral("T"), QStringLiteral("X"), [&](BackgroundProgress &) {
+            RunOnWindowsThread([&] {
+                before = owner.paints;
+                owner.update();
+            });
+            // The windows' thread serves its events a while.
+            for (int i = 0; i < 20; ++i)
+                RunOnWindowsThread([] { QCoreApplication::processEvents(); });
+            if (window) {
+                std::unique_lock lock(owner.m);
+                owner.painted.wait(lock, [&] { return owner.paints > before; });
+            }
+            RunOnWindowsThread([&] { during = owner.paints; });
+        }, &hold);
+        QCOMPARE(during > before, window);
+    }
+    QTRY_VERIFY(owner.paints > before);
 }
 
 void tst_backgroundwork::stopping_data()
