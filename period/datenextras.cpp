@@ -37,7 +37,6 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QPainter>
-#include <QPicture>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -357,28 +356,14 @@ bool paintReport(QPagedPaintDevice &device, const ReportData &report, int *pages
     }, pages);
 }
 
-// The picture for pages painted off the windows' thread: drawn there, where
-// its library may draw, into a recording at the page's scale, and replayed.
-ReportChartPainter replayedChart(const VerlaufData &verlauf)
+// The picture for pages painted off the windows' thread: its library draws
+// only there, so it is drawn there, while the painting thread waits.
+ReportChartPainter windowsThreadChart(const VerlaufData &verlauf)
 {
     return [&verlauf](QPainter &painter, const QRectF &target) {
-        const double dpi = painter.device()->logicalDpiX();
-        if (dpi <= 0)
-            return false;
-        QPicture picture;
-        double scale = 1;
         bool drawn = false;
-        RunOnWindowsThread([&] {
-            QPainter recorder(&picture);
-            scale = picture.logicalDpiX() / dpi;
-            drawn = RenderVerlauf(verlauf, recorder, QRectF(QPointF(0, 0), target.size() * scale));
-        });
-        if (!drawn)
-            return false;
-        painter.translate(target.topLeft());
-        painter.scale(1 / scale, 1 / scale);
-        painter.drawPicture(0, 0, picture);
-        return true;
+        RunOnWindowsThread([&] { drawn = RenderVerlauf(verlauf, painter, target); });
+        return drawn;
     };
 }
 
@@ -417,7 +402,7 @@ bool DatenExtras::paintInBackground(QPagedPaintDevice &device, ReportData &repor
                 return !progress.cancelled;
             }))
             return;
-        painted = PaintReport(device, report, replayedChart(report.Verlauf), nullptr,
+        painted = PaintReport(device, report, windowsThreadChart(report.Verlauf), nullptr,
                               [&progress, rows](qint64 done, qint64) {
                                   progress.done = rows + done;
                                   return !progress.cancelled;

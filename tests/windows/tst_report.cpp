@@ -82,6 +82,20 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The first page of a PDF as pdftoppm draws it at 40 dpi; null when pdftoppm is missing.
+QImage pdfFirstPage(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"),
+                   QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage::fromData(p.readAllStandardOutput(), "PNG");
+}
+
 // Lines of a page that are rows of the calls' table: they begin with the row's number.
 int rowLines(const QString &page)
 {
@@ -500,6 +514,11 @@ void tst_report::backgroundPdfReadsAsHeldRows()
     if (text.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     QCOMPARE(text, pdfText(here));
+    // The picture too, drawn where it belongs.
+    const QImage page = pdfFirstPage(pdf);
+    if (page.isNull())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    QCOMPARE(page, pdfFirstPage(here));
 }
 
 void tst_report::reportOffTheWindowsThread_data()
