@@ -45,6 +45,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -262,7 +264,17 @@ struct Child
             rejectModal([](QWidget *w) { return is<QDialog>(w); });
             x->mnuVerlauf->trigger();
         } else if (action == "print") {
-            rejectModal([](QWidget *w) { return w->inherits("QPrintPreviewDialog"); }, 500);
+            // A short report's preview is closed; a long one's print dialog prints to a file.
+            const QString file = folder + QStringLiteral("/print.pdf");
+            whenModal([](QWidget *w) { return w->inherits("QPrintPreviewDialog") || w->inherits("QPrintDialog"); },
+                      [file](QWidget *w) {
+                          if (auto *print = qobject_cast<QPrintDialog *>(w)) {
+                              print->printer()->setOutputFileName(file);
+                              print->done(QDialog::Accepted);
+                          } else if (auto *d = qobject_cast<QDialog *>(w)) {
+                              d->reject();
+                          }
+                      }, 500);
             x->mnuBerichtDrucken->trigger();
         } else if (action == "pdf") {
             person.files = {folder + QStringLiteral("/report.pdf")};

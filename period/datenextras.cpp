@@ -36,6 +36,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPdfWriter>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -305,6 +307,68 @@ VerlaufData DatenExtras::Verlauf()
     return data;
 }
 
+namespace {
+
+// Row i (1-based) of the list as the report shows it.
+ReportRow listReportRow(const ListView &list, int i)
+{
+    ReportRow row;
+    row.Cells << list.Text(i);
+    for (int j = 1; j < list.ColumnCount(); ++j)
+        row.Cells << list.SubItem(i, j);
+    // The same test as the totals.
+    row.Counted = IsCounted(list, i);
+    if (!row.Counted)
+        row.Reason = ReportReason(RowReason(list, i));
+    return row;
+}
+
+// The totals of the report's last line, from the list's rows; false when
+// progress (rows done) stopped it.
+bool countReport(ReportData &r, const ListView &list, bool known, const std::function<bool(qint64)> &progress)
+{
+    r.CountedCalls = 0;
+    r.CountedMinutes = 0;
+    r.LeftOutCalls = 0;
+    for (int i = 1; i <= list.Count(); ++i) {
+        if (IsCounted(list, i)) {
+            ++r.CountedCalls;
+            try {
+                r.CountedMinutes += CallMinutes(list.SubItemView(i, 5));
+            } catch (const VbError &) {
+                // A duration the totals cannot read counts no minutes here.
+            }
+        } else {
+            ++r.LeftOutCalls;
+        }
+        if (progress && i % 4096 == 0 && !progress(i))
+            return false;
+    }
+    // The window's sum adds up the same rows by the same rule.
+    r.Minutes = known ? r.CountedMinutes : 0;
+    return !progress || progress(list.Count());
+}
+
+bool paintReport(QPagedPaintDevice &device, const ReportData &report, int *pages = nullptr)
+{
+    return PaintReport(device, report, [&report](QPainter &painter, const QRectF &target) {
+        return RenderVerlauf(report.Verlauf, painter, target);
+    }, pages);
+}
+
+// The picture for pages painted off the windows' thread: its library draws
+// only there, so it is drawn there, while the painting thread waits.
+ReportChartPainter windowsThreadChart(const VerlaufData &verlauf)
+{
+    return [&verlauf](QPainter &painter, const QRectF &target) {
+        bool drawn = false;
+        RunOnWindowsThread([&] { drawn = RenderVerlauf(verlauf, painter, target); });
+        return drawn;
+    };
+}
+
+} // namespace
+
 ReportData DatenExtras::Report()
 {
     ReportData r;
@@ -316,57 +380,73 @@ ReportData DatenExtras::Report()
     const ListView &list = *m_daten.lvwGespr;
     for (int c = 0; c < list.ColumnCount(); ++c)
         r.Headers << list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    r.Rows.reserve(list.Count());
-    for (int i = 1; i <= list.Count(); ++i) {
-        ReportRow row;
-        row.Cells << list.Text(i);
-        for (int j = 1; j < list.ColumnCount(); ++j)
-            row.Cells << list.SubItem(i, j);
-        // The same test as the totals.
-        row.Counted = IsCounted(list, i);
-        if (row.Counted) {
-            ++r.CountedCalls;
-            try {
-                r.CountedMinutes += CallMinutes(list.SubItemView(i, 5));
-            } catch (const VbError &) {
-                // A duration the totals cannot read counts no minutes here.
-            }
-        } else {
-            ++r.LeftOutCalls;
-            row.Reason = ReportReason(RowReason(list, i));
-        }
-        r.Rows << row;
-    }
-    // The window's sum adds up the same rows by the same rule.
-    r.Minutes = m_known ? r.CountedMinutes : 0;
+    // The rows stay in the list, which does not change while the report is made.
+    r.RowCount = list.Count();
+    r.ReadRow = [&list](int index) { return listReportRow(list, index + 1); };
     r.Verlauf = Verlauf();
     return r;
 }
 
-namespace {
-
-bool paintReport(QPagedPaintDevice &device, const ReportData &report, int *pages = nullptr)
+bool DatenExtras::paintInBackground(QPagedPaintDevice &device, ReportData &report, const QString &title,
+                                    const QString &text, bool &painted)
 {
-    return PaintReport(device, report, [&report](QPainter &painter, const QRectF &target) {
-        return RenderVerlauf(report.Verlauf, painter, target);
-    }, pages);
+    const ListView &list = *m_daten.lvwGespr;
+    const bool known = m_known;
+    painted = false;
+    const BackgroundOutcome outcome = RunInBackground(&m_main, title, text, [&](BackgroundProgress &progress) {
+        // Counted, laid out and painted: three times the rows.
+        const qint64 rows = ReportRowCount(report);
+        progress.total = 3 * rows;
+        if (!countReport(report, list, known, [&progress](qint64 done) {
+                progress.done = done;
+                return !progress.cancelled;
+            }))
+            return;
+        painted = PaintReport(device, report, windowsThreadChart(report.Verlauf), nullptr,
+                              [&progress, rows](qint64 done, qint64) {
+                                  progress.done = rows + done;
+                                  return !progress.cancelled;
+                              });
+    });
+    return outcome == BackgroundOutcome::Done;
 }
-
-} // namespace
 
 void DatenExtras::mnuBerichtDrucken_Click()
 {
-    const ReportData report = Report();
+    const QString title = QStringLiteral("Bericht drucken");
+    ReportData report = Report();
     QPrinter printer(QPrinter::HighResolution);
     SetReportPageLayout(printer);
     printer.setDocName(ReportTitle(report));
     printer.setCreator(report.Program);
-    auto *preview = new QPrintPreviewDialog(&printer, &m_main);
-    preview->setWindowTitle(QStringLiteral("Bericht drucken"));
-    connect(preview, &QPrintPreviewDialog::paintRequested, preview,
-            [&report](QPrinter *p) { paintReport(*p, report); });
-    const std::unique_ptr<QPrintPreviewDialog> owned(preview);
-    ShowModal(preview, &m_main);
+    if (ReportRowCount(report) <= ReportPreviewCalls) {
+        countReport(report, *m_daten.lvwGespr, m_known, {});
+        auto *preview = new QPrintPreviewDialog(&printer, &m_main);
+        preview->setWindowTitle(title);
+        connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+                [&report](QPrinter *p) { paintReport(*p, report); });
+        const std::unique_ptr<QPrintPreviewDialog> owned(preview);
+        ShowModal(preview, &m_main);
+        return;
+    }
+    // The preview paints every page at once and holds them all: a longer
+    // report goes to the printer, painted off the windows' thread.
+    const auto dialog = std::make_unique<QPrintDialog>(&printer, &m_main);
+    dialog->setWindowTitle(title);
+    // The report is A4 and whole: no page size and no range of pages to pick.
+    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies);
+    dialog->setResult(QDialog::Rejected);
+    ShowModal(dialog.get(), &m_main);
+    if (dialog->result() != QDialog::Accepted)
+        return;
+    // Printed to a file, the report is saved as a PDF is: whole or not at all.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        writePdf(printer.outputFileName(), report, title);
+        return;
+    }
+    bool painted = false;
+    if (paintInBackground(printer, report, title, QStringLiteral("Der Bericht wird gedruckt..."), painted) && !painted)
+        MsgBox(QStringLiteral("Der Bericht konnte nicht gedruckt werden."), 16, title, &m_main);
 }
 
 void DatenExtras::mnuBerichtPdf_Click()
@@ -375,15 +455,27 @@ void DatenExtras::mnuBerichtPdf_Click()
     const QString path = askSavePath(title, QStringLiteral("PDF-Datei (*.pdf)|*.pdf"), QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
-    const ReportData report = Report();
+    ReportData report = Report();
+    writePdf(path, report, title);
+}
+
+void DatenExtras::writePdf(const QString &path, ReportData &report, const QString &title)
+{
+    // Painted off the windows' thread into the save's own file beside the
+    // target, which takes the target's place only once the report is whole.
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
+    bool done = true;
     if (written) {
         QPdfWriter pdf(&file);
         SetReportPageLayout(pdf);
         pdf.setTitle(ReportTitle(report));
         pdf.setCreator(report.Program);
-        written = paintReport(pdf, report);
+        done = paintInBackground(pdf, report, title, QStringLiteral("Der Bericht wird gespeichert..."), written);
+    }
+    if (!done) {
+        file.cancelWriting();
+        return;
     }
     // A full disk may still let the commit succeed: the file must be there whole.
     if (written) {

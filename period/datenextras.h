@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QPagedPaintDevice;
 class QMenu;
 class QPoint;
 class frmDaten;
@@ -50,6 +51,7 @@ public:
 
     // What the picture and the report show now.
     VerlaufData Verlauf();
+    // What the report shows now; its rows are read from the list as it is painted.
     ReportData Report();
 
     // The allowance that the minutes left now count against; from then on the
@@ -78,6 +80,14 @@ private:
     // under the period's dates; empty when the user cancels.
     QString askSavePath(const QString &title, const QString &filter, const QString &extension);
     void notWritten(const QString &path, const QString &title);
+    // The report counted and painted onto device off the windows' thread, with
+    // progress and Abbrechen; false when Abbrechen was chosen, else painted says
+    // whether the device took it.
+    // The report written as a PDF file off the windows' thread; Abbrechen or a
+    // failure leaves the folder as it was.
+    void writePdf(const QString &path, ReportData &report, const QString &title);
+    bool paintInBackground(QPagedPaintDevice &device, ReportData &report, const QString &title, const QString &text,
+                           bool &painted);
 
     frmDaten &m_daten;
     frmMain &m_main;

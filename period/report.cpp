@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,16 @@ QString ReportLastLine(const ReportData &d)
 {
     return QStringLiteral("Gezählt: ") + CallsText(d.CountedCalls) + QStringLiteral(" mit ") + MinutesText(d.CountedMinutes)
            + QStringLiteral(". Durch die Ignorier-Regeln nicht gezählt: ") + CallsText(d.LeftOutCalls) + QLatin1Char('.');
+}
+
+int ReportRowCount(const ReportData &d)
+{
+    return d.ReadRow ? std::max(d.RowCount, 0) : int(d.Rows.size());
+}
+
+ReportRow ReportRowAt(const ReportData &d, int index)
+{
+    return d.ReadRow ? d.ReadRow(index) : d.Rows[index];
 }
 
 QString PageNumberText(int page, int pages)
@@ -235,7 +246,8 @@ public:
 
 } // namespace
 
-bool PaintReport(QPagedPaintDevice &device, const ReportData &d, const ReportChartPainter &chart, int *pages)
+bool PaintReport(QPagedPaintDevice &device, const ReportData &d, const ReportChartPainter &chart, int *pages,
+                 const ReportProgress &progress)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -274,10 +286,26 @@ bool PaintReport(QPagedPaintDevice &device, const ReportData &d, const ReportCha
 
     const QStringList headers = ReportHeaders(d);
     const QList<double> w = r.columns(int(headers.size()));
+    const int rows = ReportRowCount(d);
+    const qint64 total = 2 * qint64(rows);
+    qint64 done = 0;
+    // Asked every so many rows; a stop leaves no job behind on a printer.
+    auto goOn = [&](bool now) {
+        if (!progress || (!now && done % 256 != 0) || progress(done, total))
+            return true;
+        if (auto *printer = dynamic_cast<QPrinter *>(&device))
+            printer->abort();
+        painter.end();
+        return false;
+    };
     QList<int> lines;
-    lines.reserve(d.Rows.size());
-    for (const ReportRow &row : d.Rows)
-        lines << r.rowLines(ReportCells(row), w);
+    lines.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        lines << r.rowLines(ReportCells(ReportRowAt(d, i)), w);
+        ++done;
+        if (!goOn(false))
+            return false;
+    }
     const double body = r.height - r.footer;
     const int firstLines = int(std::floor((body - tableTop) / r.line)) - 1; // the header row
     const int pageLines = int(std::floor(body / r.line)) - 1;
@@ -298,12 +326,15 @@ bool PaintReport(QPagedPaintDevice &device, const ReportData &d, const ReportCha
             painter.drawLine(QPointF(0, y), QPointF(r.width, y));
         }
         for (int i = page.First; i < page.First + page.Count; ++i) {
-            const ReportRow &row = d.Rows[i];
+            const ReportRow row = ReportRowAt(d, i);
             const double h = lines[i] * r.line;
             if ((i - page.First) % 2 == 1)
                 painter.fillRect(QRectF(0, y, r.width, h), QColor(238, 238, 238));
             r.rowCells(ReportCells(row), w, y, h, r.body, row.Counted ? QColor(Qt::black) : notCounted);
             y += h;
+            ++done;
+            if (!goOn(false))
+                return false;
         }
         if (n == layout.size() - 1) {
             painter.setPen(QPen(Qt::black, r.mm(0.25)));
@@ -313,6 +344,8 @@ bool PaintReport(QPagedPaintDevice &device, const ReportData &d, const ReportCha
         }
         r.footerLine(ReportTitle(d) + QStringLiteral(" · ") + d.Program, PageNumberText(n + 1, int(layout.size())));
     }
+    if (!goOn(true))
+        return false;
     if (pages)
         *pages = int(layout.size());
     return painter.end();

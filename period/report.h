@@ -35,6 +35,10 @@ struct ReportData
     qint64 Allowance = 0;
     QStringList Headers; // the list's columns
     QList<ReportRow> Rows;
+    // Instead of Rows: RowCount rows read one at a time (0-based) as the pages
+    // are laid out and painted, so that no copy of the list is held.
+    std::function<ReportRow(int index)> ReadRow;
+    int RowCount = 0;
     // The totals of the last line, from the rows themselves.
     int CountedCalls = 0;
     qint64 CountedMinutes = 0;
@@ -62,6 +66,10 @@ QString ReportReason(const QString &tooltip);
 // "Gezählt: 25 Gespräche mit 242 Minuten. Durch die Ignorier-Regeln nicht
 // gezählt: 5 Gespräche."
 QString ReportLastLine(const ReportData &d);
+// The rows of the report: ReadRow's when it is set, else Rows.
+int ReportRowCount(const ReportData &d);
+ReportRow ReportRowAt(const ReportData &d, int index);
+
 // "Seite 1 von 2".
 QString PageNumberText(int page, int pages);
 
@@ -80,15 +88,22 @@ QList<ReportPage> PaginateRows(const QList<int> &rowLines, int firstPageLines, i
 
 // Lines of the table on an A4 page after the first.
 constexpr int ReportRowsPerPage = 45;
+// Calls up to which printing shows the pages in a preview first (about 45 pages).
+constexpr int ReportPreviewCalls = 2000;
 
 // Draws the picture of the period into the rectangle; false when it cannot.
 using ReportChartPainter = std::function<bool(QPainter &painter, const QRectF &target)>;
 
+// How far the painting has come: rows laid out and rows painted of twice the
+// rows; false stops it.
+using ReportProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Lays the report out for the device's page and draws it, page by page; the
 // page layout (A4, margins) is the caller's. False when the device cannot be
-// painted on. The number of pages drawn goes to *pages.
+// painted on, or progress stopped it (a printer's job is then aborted). The
+// number of pages drawn goes to *pages. Paints on any thread when chart does.
 bool PaintReport(QPagedPaintDevice &device, const ReportData &d, const ReportChartPainter &chart,
-                 int *pages = nullptr);
+                 int *pages = nullptr, const ReportProgress &progress = {});
 // The page layout the report is made for: A4 upright, margins of 15 mm at the
 // sides and 12 mm at top and bottom.
 void SetReportPageLayout(QPagedPaintDevice &device);

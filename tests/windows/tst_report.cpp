@@ -8,6 +8,7 @@
 #include "period/frmDaten.h"
 #include "period/listcopy.h"
 #include "period/report.h"
+#include "vb/backgroundwork.h"
 #include "vb/filedialog.h"
 #include "vb/listview.h"
 #include "vb/modal.h"
@@ -27,9 +28,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,6 +80,20 @@ QString pdfText(const QString &pdf)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The first page of a PDF as pdftoppm draws it at 40 dpi; null when pdftoppm is missing.
+QImage pdfFirstPage(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"),
+                   QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage::fromData(p.readAllStandardOutput(), "PNG");
 }
 
 // Lines of a page that are rows of the calls' table: they begin with the row's number.
@@ -128,6 +145,10 @@ private slots:
     void pdfThatCannotBeWritten_saysSo();
     void printPreviewShowsThePages();
     void chartOnPaperIsLightInADarkPalette();
+    void reportReadsTheListsRows();
+    void backgroundPdfReadsAsHeldRows();
+    void reportOffTheWindowsThread_data();
+    void reportOffTheWindowsThread();
 
     void csvCell_data();
     void csvCell();
@@ -443,6 +464,176 @@ void tst_report::chartOnPaperIsLightInADarkPalette()
         for (int x = 0; x < image.width(); x += 4)
             (QColor(image.pixel(x, y)).lightness() >= 200 ? light : dim)++;
     QVERIFY2(light > 3 * dim, qPrintable(QStringLiteral("light %1, dim %2").arg(light).arg(dim)));
+}
+
+void tst_report::reportReadsTheListsRows()
+{
+    // The report holds no copy of the list's rows: it reads them as it paints.
+    frmMain main;
+    import(main, example());
+    const ListView *list = main.Daten()->lvwGespr;
+    const ReportData d = extras(main)->Report();
+    QVERIFY(d.Rows.isEmpty());
+    QVERIFY(d.ReadRow);
+    QCOMPARE(d.RowCount, list->Count());
+    QCOMPARE(ReportRowCount(d), 30);
+    const ReportRow first = ReportRowAt(d, 0);
+    QCOMPARE(first.Cells.size(), list->ColumnCount());
+    QCOMPARE(first.Cells[1], list->SubItem(1, 1));
+}
+
+void tst_report::backgroundPdfReadsAsHeldRows()
+{
+    // The report painted off the windows' thread from the list reads as the
+    // same report painted here from rows held in full.
+    frmMain main;
+    import(main, example());
+    const QString pdf = session->dir.filePath(QStringLiteral("background.pdf"));
+    person->files.push_back(pdf);
+    extras(main)->mnuBerichtPdf->trigger();
+    QCOMPARE(person->boxes.size(), 0);
+    QVERIFY(QFile::exists(pdf));
+
+    ReportData held = extras(main)->Report();
+    for (int i = 0; i < held.RowCount; ++i)
+        held.Rows << held.ReadRow(i);
+    held.ReadRow = {};
+    held.CountedCalls = 25;
+    held.CountedMinutes = 242;
+    held.LeftOutCalls = 5;
+    held.Minutes = 242;
+    const QString here = session->dir.filePath(QStringLiteral("here.pdf"));
+    {
+        QPdfWriter writer(here);
+        SetReportPageLayout(writer);
+        QVERIFY(PaintReport(writer, held, [&held](QPainter &painter, const QRectF &target) {
+            return RenderVerlauf(held.Verlauf, painter, target);
+        }));
+    }
+    const QString text = pdfText(pdf);
+    if (text.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QCOMPARE(text, pdfText(here));
+    // The picture too, drawn where it belongs.
+    const QImage page = pdfFirstPage(pdf);
+    if (page.isNull())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    QCOMPARE(page, pdfFirstPage(here));
+}
+
+void tst_report::reportOffTheWindowsThread_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("existing"); // a file of the name is there before
+    QTest::addColumn<QString>("shown"); // the dialog "Bericht drucken..." opens
+
+    QTest::newRow("pdf") << "pdf" << 30 << false << false << QString();
+    QTest::newRow("pdf over a file") << "pdf" << 30 << false << true << QString();
+    QTest::newRow("pdf cancelled") << "pdf" << 30 << true << false << QString();
+    QTest::newRow("pdf cancelled over a file") << "pdf" << 30 << true << true << QString();
+    QTest::newRow("print at the preview's bound") << "print" << ReportPreviewCalls << false << false
+                                                  << "QPrintPreviewDialog";
+    QTest::newRow("print above it") << "print" << ReportPreviewCalls + 1 << false << false << "QPrintDialog";
+    QTest::newRow("print above it, cancelled") << "print" << ReportPreviewCalls + 1 << true << false
+                                               << "QPrintDialog";
+}
+
+void tst_report::reportOffTheWindowsThread()
+{
+    QF_SKIP_UNDER_WINE("breaks the pages for Arial's widths");
+    QFETCH(QString, command);
+    QFETCH(int, calls);
+    QFETCH(bool, cancel);
+    QFETCH(bool, existing);
+    QFETCH(QString, shown);
+
+    QByteArray lines = kHeader;
+    for (int i = 1; i <= calls; ++i)
+        lines += callLine(i, i % 10 == 0 ? "112" : "03023125117", "01.10.04", 1);
+    frmMain main;
+    import(main, QfTest::WriteTestFile(session->dir.filePath(QStringLiteral("calls.txt")), lines));
+    QCOMPARE(main.Daten()->lvwGespr->Count(), calls);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("Bericht.pdf"));
+    if (existing) {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const QStringList before = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+
+    int windows = 0;
+    SetBackgroundDelayForTesting(0);
+    SetBackgroundWindowResponder([&](frmFortschritt &w) {
+        ++windows;
+        if (cancel)
+            w.cmdAbbrechen->click();
+    });
+    QStringList dialogs;
+    int previewPages = -1;
+    SetModalResponder([&](QWidget *w) {
+        dialogs << QString::fromLatin1(w->metaObject()->className());
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w)) {
+            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                previewPages = widget->pageCount();
+            preview->close();
+        } else if (auto *print = qobject_cast<QPrintDialog *>(w)) {
+            QCOMPARE(print->windowTitle(), QStringLiteral("Bericht drucken"));
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            print->done(QDialog::Accepted);
+        }
+    });
+    if (command == QLatin1String("pdf")) {
+        person->files.push_back(pdf);
+        extras(main)->mnuBerichtPdf->trigger();
+    } else {
+        extras(main)->mnuBerichtDrucken->trigger();
+    }
+    SetModalResponder({});
+    SetBackgroundWindowResponder({});
+    SetBackgroundDelayForTesting(-1);
+    QCOMPARE(person->boxes.size(), 0);
+    QCOMPARE(dialogs, shown.isEmpty() ? QStringList() : QStringList{shown});
+
+    if (shown == QLatin1String("QPrintPreviewDialog")) {
+        // Shown in the preview, painted here: no progress window.
+        QCOMPARE(windows, 0);
+        QVERIFY(previewPages > 1);
+        return;
+    }
+    QCOMPARE(windows, 1);
+    if (cancel) {
+        // Abbrechen leaves the folder as it was, an existing file and all.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (existing) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("old"));
+        }
+        return;
+    }
+    QVERIFY(QFile::exists(pdf));
+    const QString text = pdfText(pdf);
+    if (text.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    int rows = 0;
+    for (const QString &page : pages)
+        rows += rowLines(page);
+    QCOMPARE(rows, calls);
+    QVERIFY(pages.last().contains(PageNumberText(int(pages.size()), int(pages.size()))));
+    QCOMPARE(text.count(QStringLiteral("Die Nummer hat höchstens 3 Zeichen.")), calls / 10);
+    if (command == QLatin1String("print")) {
+        // The same pages as the report saved as a PDF.
+        const QString saved = out.filePath(QStringLiteral("saved.pdf"));
+        person->files.push_back(saved);
+        extras(main)->mnuBerichtPdf->trigger();
+        QCOMPARE(pdfText(saved), text);
+    }
 }
 
 void tst_report::csvCell_data()
