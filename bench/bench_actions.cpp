@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +44,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -170,6 +172,22 @@ void sendKey(QWidget *w, int key, Qt::KeyboardModifiers mods)
     QApplication::sendEvent(w, &release);
 }
 
+// A left click at pos of the list's viewport, with modifiers.
+void sendClick(ListView *l, const QPoint &pos, Qt::KeyboardModifiers mods)
+{
+    QWidget *v = l->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, pos, v->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(v, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, v->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(v, &release);
+}
+
+// The middle of the row's first cell in the list's viewport.
+QPoint rowPoint(ListView *l, int row)
+{
+    return l->visualRect(l->model()->index(row, 0)).center();
+}
+
 void sendToolTip(QWidget *w, const QPoint &pos)
 {
     QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
@@ -282,6 +300,46 @@ struct Child
         } else if (action == "select_all") {
             l->setFocus();
             sendKey(l, Qt::Key_A, Qt::ControlModifier);
+        } else if (action == "select_all_twice") {
+            l->setFocus();
+            sendKey(l, Qt::Key_A, Qt::ControlModifier);
+            waitMs(50);
+            sendKey(l, Qt::Key_A, Qt::ControlModifier);
+        } else if (action == "select_to_end") {
+            // From the first row, Shift+Ctrl+End.
+            l->setFocus();
+            sendClick(l, rowPoint(l, 0), Qt::NoModifier);
+            waitMs(100);
+            meter.reset();
+            sendKey(l, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (action == "shift_click_far") {
+            // The first row clicked, the list scrolled to its end, the last row
+            // Shift+clicked.
+            l->setFocus();
+            sendClick(l, rowPoint(l, 0), Qt::NoModifier);
+            l->scrollToBottom();
+            waitMs(100);
+            meter.reset();
+            sendClick(l, rowPoint(l, l->model()->rowCount() - 1), Qt::ShiftModifier);
+        } else if (action == "click_after_select_all") {
+            l->setFocus();
+            sendKey(l, Qt::Key_A, Qt::ControlModifier);
+            waitMs(100);
+            meter.reset();
+            sendClick(l, rowPoint(l, 1), Qt::NoModifier);
+        } else if (action == "menu_after_select_all") {
+            // The list's context menu opened on a row after Ctrl+A, then closed.
+            l->setFocus();
+            sendKey(l, Qt::Key_A, Qt::ControlModifier);
+            waitMs(100);
+            meter.reset();
+            const QPoint p = rowPoint(l, 1);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, p, l->viewport()->mapToGlobal(p));
+            QApplication::sendEvent(l->viewport(), &menu);
+            waitMs(100);
+            if (!x->mnuKopieren->isEnabled())
+                return false;
+            x->mnuListe->close();
         } else if (action == "ctrl_end") {
             l->setFocus();
             sendKey(l, Qt::Key_End, Qt::ControlModifier);
@@ -337,7 +395,8 @@ struct Child
 
 const char *const kActions[] = {
     "neu_cancel", "neu_ok", "options_open", "options_ok", "options_cancel", "about", "copy_one",
-    "copy_selected_all", "copy_all_rows", "save_csv", "verlauf", "print", "pdf", "select_all", "ctrl_end",
+    "copy_selected_all", "copy_all_rows", "save_csv", "verlauf", "print", "pdf", "select_all",
+    "select_all_twice", "select_to_end", "shift_click_far", "click_after_select_all", "menu_after_select_all", "ctrl_end",
     "drag_scrollbar", "restore", "resize", "maximise", "header_click", "tooltip_sum", "tooltip_remaining_caption",
     "tooltip_cell", "close_window", "exit",
 };

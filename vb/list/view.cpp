@@ -1,6 +1,7 @@
 #include "vb/list/view.h"
 
 #include "delegate_p.h"
+#include "header_p.h"
 #include "insert_p.h"
 #include "model_p.h"
 
@@ -38,6 +39,7 @@ ListView::ListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new ListModel(this))
 {
+    setHorizontalHeader(new ListHeader(this));
     setModel(m_model);
     setItemDelegate(new ListCellDelegate(this));
     setShowGrid(false);
