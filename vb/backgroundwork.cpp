@@ -138,6 +138,9 @@ frmFortschritt::frmFortschritt(QWidget *owner, const QString &title, const QStri
     barFortschritt->setMinimumWidth(barFortschritt->fontMetrics().averageCharWidth() * 40);
     cmdAbbrechen->setObjectName(QStringLiteral("cmdAbbrechen"));
     cmdAbbrechen->setAutoDefault(false);
+    // Room around the caption at any font size, as the program's other buttons have.
+    const QFontMetrics metrics = cmdAbbrechen->fontMetrics();
+    cmdAbbrechen->setMinimumWidth(metrics.horizontalAdvance(cmdAbbrechen->text()) + 4 * metrics.averageCharWidth());
     lblText->setBuddy(barFortschritt);
 
     auto *buttons = new QHBoxLayout;
