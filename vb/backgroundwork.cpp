@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kDefaultDelay = 500;
+// How often the waiting windows' thread looks whether the work has ended or
+// calls it, should a wake-up have been lost.
+constexpr int kLookAgainEvery = 20;
 // How often a shown window looks at the work's figures.
 constexpr int kRefreshEvery = 100;
 // The bar's own range: the figures are 64-bit, Qt's bar takes int.
@@ -282,6 +285,11 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
             g_responder(*window);
     };
     QObject::connect(&delay, &QTimer::timeout, &loop, showWindow);
+    // The work's end and its calls to this thread each wake the wait; the
+    // wait also looks again now and then, so that a wake-up the platform
+    // lost (seen under Wine) costs a moment instead of the program.
+    QTimer lookAgain;
+    lookAgain.setInterval(kLookAgainEvery);
     const int ms = g_delay >= 0 ? g_delay : kDefaultDelay;
 
     std::thread worker;
@@ -310,6 +318,7 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
     }
 
     app->installEventFilter(&blocker);
+    lookAgain.start();
     if (ms == 0)
         showWindow();
     else
@@ -317,6 +326,7 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
     while (!hasEnded())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
+    lookAgain.stop();
     delay.stop();
     app->removeEventFilter(&blocker);
     window.reset();
