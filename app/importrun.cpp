@@ -152,7 +152,14 @@ public:
             });
             return first;
         };
-        hooks.onReading = [this](const ImportReading &r) { RunOnWindowsThread([&] { reading(r); }); };
+        // Begun at once, so that the windows' part goes on while the reading starts.
+        hooks.onReading = [this](const ImportReading &r) {
+            m_reading = std::make_unique<WindowsThreadCall>([this, r] { reading(r); });
+        };
+        hooks.awaitReading = [this] {
+            if (m_reading)
+                m_reading->Wait();
+        };
         return hooks;
     }
 
@@ -198,6 +205,7 @@ private:
     frmMain &m_main;
     bool m_given;
     frmDaten *m_daten;
+    std::unique_ptr<WindowsThreadCall> m_reading;
 };
 
 // The general import failure: the period window goes with all its rows.

@@ -133,6 +133,30 @@ private:
     size_t m_walked = 0;
 };
 
+// The hook's work waited for however the reading ends: what it touches must
+// not change under the earlier rows' walk, nor outlive the import.
+struct ReadingAwaited
+{
+    const ImportHooks &hooks;
+    bool done = false;
+
+    void wait()
+    {
+        if (!done) {
+            done = true;
+            if (hooks.awaitReading)
+                hooks.awaitReading();
+        }
+    }
+    ~ReadingAwaited()
+    {
+        try {
+            wait();
+        } catch (...) { // the import fails already
+        }
+    }
+};
+
 // The lines of a call list are of one length: about as many rows as the file
 // has lines of the first one's, when so many that announcing them pays.
 int announcedRows(const CallListSource &file, qint64 firstCallAt, qint64 afterFirstCall)
@@ -236,10 +260,15 @@ ImportResult ImportCallList(const ImportSource &source, const ImportOptions &opt
             reading.von = r.von;
             reading.bis = r.bis;
             {
-                CallReading calls(file, from, setup);
+                // The hook's work goes on while the threads are made ready.
                 reading.announcedRows = announcedRows(file, firstCallAt, from);
+                ReadingAwaited awaited{hooks};
                 if (hooks.onReading)
                     hooks.onReading(reading);
+                CallReading calls(file, from, setup);
+                // This thread waits for it before it reads too: the windows'
+                // thread and the helpers then have the cores to themselves.
+                awaited.wait();
                 while (calls.HelpersHaveWorkLeft() && earlier.WalkNext()) {
                 }
                 read = calls.Finish();

@@ -61,9 +61,13 @@ struct ImportHooks
 {
     // The first of `count` key numbers in a row for the new rows; without it 1.
     std::function<qint64(qint64 count)> reserveKeys;
-    // Called once while the helpers read (not for a file without calls); what
-    // it does costs the reading nothing.
+    // Called once as the helpers begin to read (not for a file without calls);
+    // what it does costs the reading nothing. It may return before its work
+    // is done, and awaitReading (when given) then waits for that work: it is
+    // called before the earlier rows are looked at and before the import ends,
+    // however it ends.
     std::function<void(const ImportReading &)> onReading;
+    std::function<void()> awaitReading;
 };
 
 struct ImportResult

@@ -22,8 +22,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -359,4 +361,57 @@ void RunOnWindowsThread(const std::function<void()> &f)
         Qt::BlockingQueuedConnection);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+struct WindowsThreadCall::State
+{
+    std::function<void()> f;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+
+    void run()
+    {
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard guard(lock);
+            done = true;
+        }
+        ended.notify_all();
+    }
+};
+
+WindowsThreadCall::WindowsThreadCall(std::function<void()> f)
+    : d(std::make_shared<State>())
+{
+    d->f = std::move(f);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        d->run();
+        return;
+    }
+    // The state is shared with the call: it stays until both are done with it.
+    if (!QMetaObject::invokeMethod(app, [state = d] { state->run(); }, Qt::QueuedConnection))
+        throw std::bad_alloc(); // nothing posted: no memory for the event
+}
+
+WindowsThreadCall::~WindowsThreadCall()
+{
+    std::unique_lock guard(d->lock);
+    d->ended.wait(guard, [this] { return d->done; });
+}
+
+void WindowsThreadCall::Wait()
+{
+    {
+        std::unique_lock guard(d->lock);
+        d->ended.wait(guard, [this] { return d->done; });
+    }
+    if (d->failure)
+        std::rethrow_exception(std::exchange(d->failure, nullptr));
 }

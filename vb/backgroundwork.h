@@ -3,12 +3,13 @@
 // Work that may take long, run off the windows' thread while the windows keep painting.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
-#include <QPointer>
 
 class QCloseEvent;
 class QLabel;
@@ -60,6 +61,25 @@ void SetBackgroundDelayForTesting(int ms);   // -1 restores the default
 // calls while it waits; returns when f has returned, and rethrows what f threw. On the
 // windows' thread itself f is simply called.
 void RunOnWindowsThread(const std::function<void()> &f);
+
+// The same begun without waiting: f runs on the windows' thread while the caller
+// goes on. Wait returns once f has returned and rethrows what f threw; gone
+// unwaited, it waits too, and drops what f threw. On the windows' thread itself
+// f is simply called at construction, and Wait rethrows.
+class WindowsThreadCall
+{
+public:
+    explicit WindowsThreadCall(std::function<void()> f);
+    ~WindowsThreadCall();
+    WindowsThreadCall(const WindowsThreadCall &) = delete;
+    WindowsThreadCall &operator=(const WindowsThreadCall &) = delete;
+
+    void Wait();
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
 
 // The window that shows how far the work has come.
 class frmFortschritt : public QDialog

@@ -78,6 +78,7 @@ private slots:
     void failureRethrown_data();
     void failureRethrown();
     void windowsThreadCallsRunThere();
+    void windowsThreadCallsBegunWithoutWaiting();
 };
 
 void tst_backgroundwork::cleanup()
@@ -275,6 +276,46 @@ void tst_backgroundwork::windowsThreadCallsRunThere()
     });
     QCOMPARE(ranOn, QThread::currentThreadId());
     QVERIFY(rethrown);
+}
+
+// Begun without waiting: the work goes on while the call waits its turn on the
+// windows' thread, Wait rethrows what it threw, and one gone unwaited has ended.
+void tst_backgroundwork::windowsThreadCallsBegunWithoutWaiting()
+{
+    SetBackgroundDelayForTesting(24 * 3600 * 1000);
+    Gate gate;
+    Qt::HANDLE ranOn = nullptr;
+    bool wentOnFirst = false, rethrown = false, endedWhenGone = false;
+    RunInBackground(nullptr, QStringLiteral("T"), QStringLiteral("X"), [&](BackgroundProgress &) {
+        {
+            WindowsThreadCall call([&] {
+                gate.wait();
+                ranOn = QThread::currentThreadId();
+            });
+            wentOnFirst = ranOn == nullptr; // the call holds at the gate until released here
+            gate.release();
+            call.Wait();
+        }
+        try {
+            WindowsThreadCall failing([] { throw std::runtime_error("x"); });
+            failing.Wait();
+        } catch (const std::runtime_error &) {
+            rethrown = true;
+        }
+        bool ended = false;
+        {
+            WindowsThreadCall unwaited([&] { ended = true; });
+        }
+        endedWhenGone = ended;
+    });
+    QCOMPARE(ranOn, QThread::currentThreadId());
+    QVERIFY(wentOnFirst);
+    QVERIFY(rethrown);
+    QVERIFY(endedWhenGone);
+    // On the windows' thread itself: called at once.
+    bool now = false;
+    WindowsThreadCall here([&] { now = true; });
+    QVERIFY(now);
 }
 
 QF_TEST_MAIN(tst_backgroundwork)
