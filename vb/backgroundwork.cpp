@@ -269,8 +269,10 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
         const std::lock_guard guard(lock);
         return ended;
     };
+    const int ms = g_delay >= 0 ? g_delay : kDefaultDelay;
     const auto showWindow = [&] {
-        if (hasEnded())
+        // No delay (a test's) shows the window whatever the work has done meanwhile.
+        if (ms > 0 && hasEnded())
             return;
         if (hold)
             hold->Release();
@@ -292,7 +294,6 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
     // lost (seen under Wine) costs a moment instead of the program.
     QTimer lookAgain;
     lookAgain.setInterval(kLookAgainEvery);
-    const int ms = g_delay >= 0 ? g_delay : kDefaultDelay;
 
     std::thread worker;
     try {
