@@ -9,120 +9,6 @@
 
 namespace {
 
-// A leading apostrophe keeps a text that a spreadsheet would take as a formula.
-QString guarded(QString cell)
-{
-    if (!cell.isEmpty()) {
-        const QChar first = cell.front();
-        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-')
-            || first == QLatin1Char('@'))
-            cell.prepend(QLatin1Char('\''));
-    }
-    return cell;
-}
-
-// The table's cells, each written by `cell`, joined by `separator` and every
-// line closed by `lineEnd`.
-QString joined(const QList<QStringList> &table, QChar separator, QString (*cell)(const QString &), QStringView lineEnd)
-{
-    QString out;
-    for (const QStringList &line : table) {
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            if (c > 0)
-                out += separator;
-            out += cell(line[c]);
-        }
-        out += lineEnd;
-    }
-    return out;
-}
-
-} // namespace
-
-QString TsvCell(const QString &text)
-{
-    QString cell = text;
-    for (QChar &c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    }
-    return guarded(cell);
-}
-
-QString CsvCell(const QString &text)
-{
-    QString cell = guarded(text);
-    if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\r'))
-        || cell.contains(QLatin1Char('\n'))) {
-        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        cell = QLatin1Char('"') + cell + QLatin1Char('"');
-    }
-    return cell;
-}
-
-QList<QStringList> RowsAsTable(const ListView &list, const QList<int> &rows)
-{
-    const int columns = list.ColumnCount();
-    QList<QStringList> table;
-    table.reserve(rows.size() + 1);
-    QStringList header;
-    for (int c = 0; c < columns; ++c)
-        header << list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    header << QStringLiteral("gezählt");
-    table << header;
-    for (int i : rows) {
-        if (i < 1 || i > list.Count())
-            continue;
-        QStringList cells;
-        cells.reserve(columns + 1);
-        cells << list.Text(i);
-        for (int j = 1; j < columns; ++j)
-            cells << list.SubItem(i, j);
-        // The same test as the totals.
-        cells << (IsCounted(list, i) ? QStringLiteral("ja") : QStringLiteral("nein"));
-        table << cells;
-    }
-    return table;
-}
-
-QString TableAsTsv(const QList<QStringList> &table)
-{
-    return joined(table, QLatin1Char('\t'), TsvCell, u"\n");
-}
-
-QString RowsAsTsv(const ListView &list, const QList<int> &rows)
-{
-    return TableAsTsv(RowsAsTable(list, rows));
-}
-
-QByteArray TableAsCsv(const QList<QStringList> &table)
-{
-    return QByteArray("\xEF\xBB\xBF") + joined(table, QLatin1Char(';'), CsvCell, u"\r\n").toUtf8();
-}
-
-QString TableAsHtml(const QList<QStringList> &table)
-{
-    // mso-number-format and sdnum both say "text": the first for Excel, the
-    // second for LibreOffice.
-    QString out = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>\n");
-    bool header = true;
-    for (const QStringList &line : table) {
-        out += QStringLiteral("<tr>");
-        for (const QString &cell : line) {
-            out += header ? QStringLiteral("<th>")
-                          : QStringLiteral("<td style=\"mso-number-format:'\\@'\" sdnum=\"1031;0;@\">");
-            out += TsvCell(cell).toHtmlEscaped();
-            out += header ? QStringLiteral("</th>") : QStringLiteral("</td>");
-        }
-        out += QStringLiteral("</tr>\n");
-        header = false;
-    }
-    out += QStringLiteral("</table></body></html>\n");
-    return out;
-}
-
-namespace {
-
 bool isFormulaStart(QChar c)
 {
     return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
@@ -153,7 +39,7 @@ void appendUtf8(QByteArray &out, QStringView text)
         *p++ = char(c.unicode());
 }
 
-// TsvCell(text).toHtmlEscaped() appended as UTF-8.
+// TsvCell(text), HTML-escaped, appended as UTF-8.
 void appendHtmlCell(QByteArray &out, QString &scratch, QStringView text)
 {
     scratch.clear();
@@ -212,6 +98,44 @@ void appendCsvCell(QByteArray &out, QStringView text)
     appendUtf8(out, cell);
 }
 
+// One line of each text: the cells separated and the line ended.
+void appendTsvLine(QString &tsv, const QStringList &cells)
+{
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        if (c > 0)
+            tsv += QLatin1Char('\t');
+        appendTsvCell(tsv, cells[c]);
+    }
+    tsv += QLatin1Char('\n');
+}
+
+void appendCsvLine(QByteArray &csv, const QStringList &cells)
+{
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        if (c > 0)
+            csv += ';';
+        appendCsvCell(csv, cells[c]);
+    }
+    csv += "\r\n";
+}
+
+// mso-number-format and sdnum both say "text": the first for Excel, the
+// second for LibreOffice.
+void appendHtmlLine(QByteArray &html, QString &scratch, const QStringList &cells, bool header)
+{
+    html += "<tr>";
+    for (const QString &cell : cells) {
+        html += header ? "<th>" : "<td style=\"mso-number-format:'\\@'\" sdnum=\"1031;0;@\">";
+        appendHtmlCell(html, scratch, cell);
+        html += header ? "</th>" : "</td>";
+    }
+    html += "</tr>\n";
+}
+
+const char kHtmlHead[] = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
+const char kHtmlTail[] = "</table></body></html>\n";
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 QStringList headerCells(const ListView &list)
 {
     QStringList header;
@@ -221,24 +145,29 @@ QStringList headerCells(const ListView &list)
     return header;
 }
 
-// Calls row(i, cells) for each row of the runs that the list has, in order,
-// its cells as RowsAsTable makes them; false when progress stopped it.
+// Row i's cells as the list shows them, and whether the totals count it (the
+// same test as theirs).
+void rowCells(const ListView &list, int i, QStringList &cells)
+{
+    cells.clear();
+    cells << list.Text(i);
+    for (int j = 1; j < list.ColumnCount(); ++j)
+        cells << list.SubItem(i, j);
+    cells << (IsCounted(list, i) ? QStringLiteral("ja") : QStringLiteral("nein"));
+}
+
+// Calls row(cells) for each row of the runs that the list has, in order;
+// false when progress stopped it.
 template<typename Row>
 bool eachRow(const ListView &list, const RowRuns &runs, const RowsProgress &progress, Row row)
 {
     constexpr qint64 Every = 4096;
-    const int columns = list.ColumnCount();
     const int count = list.Count();
-    const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
     QStringList cells;
     qint64 done = 0;
     for (const RowRun &run : runs) {
         for (qint64 i = std::max(run.first, 1); i <= std::min(run.last, count); ++i) {
-            cells.clear();
-            cells << list.Text(int(i));
-            for (int j = 1; j < columns; ++j)
-                cells << list.SubItem(int(i), j);
-            cells << (IsCounted(list, int(i)) ? yes : no);
+            rowCells(list, int(i), cells);
             row(cells);
             if (++done % Every == 0 && progress && !progress(done))
                 return false;
@@ -248,6 +177,70 @@ bool eachRow(const ListView &list, const RowRuns &runs, const RowsProgress &prog
 }
 
 } // namespace
+
+QString TsvCell(const QString &text)
+{
+    QString cell;
+    appendTsvCell(cell, text);
+    return cell;
+}
+
+QString CsvCell(const QString &text)
+{
+    QByteArray cell;
+    appendCsvCell(cell, text);
+    return QString::fromUtf8(cell);
+}
+
+QList<QStringList> RowsAsTable(const ListView &list, const QList<int> &rows)
+{
+    QList<QStringList> table;
+    table.reserve(rows.size() + 1);
+    table << headerCells(list);
+    QStringList cells;
+    for (int i : rows) {
+        if (i < 1 || i > list.Count())
+            continue;
+        rowCells(list, i, cells);
+        table << cells;
+    }
+    return table;
+}
+
+QString TableAsTsv(const QList<QStringList> &table)
+{
+    QString out;
+    for (const QStringList &line : table)
+        appendTsvLine(out, line);
+    return out;
+}
+
+QString RowsAsTsv(const ListView &list, const QList<int> &rows)
+{
+    return TableAsTsv(RowsAsTable(list, rows));
+}
+
+QByteArray TableAsCsv(const QList<QStringList> &table)
+{
+    QByteArray out = kByteOrderMark;
+    for (const QStringList &line : table)
+        appendCsvLine(out, line);
+    return out;
+}
+
+QString TableAsHtml(const QList<QStringList> &table)
+{
+    QByteArray out = kHtmlHead;
+    QString scratch;
+    bool header = true;
+    for (const QStringList &line : table) {
+        appendHtmlLine(out, scratch, line, header);
+        header = false;
+    }
+    out += kHtmlTail;
+    return QString::fromUtf8(out);
+}
+
 
 qint64 RowRunsCount(const RowRuns &runs)
 {
@@ -260,23 +253,13 @@ qint64 RowRunsCount(const RowRuns &runs)
 bool RunsAsClipboardText(const ListView &list, const RowRuns &runs, QString &tsv, QByteArray &html,
                          const RowsProgress &progress)
 {
-    const QByteArray cellOpen = "<td style=\"mso-number-format:'\\@'\" sdnum=\"1031;0;@\">";
     QString scratch;
     auto line = [&](const QStringList &cells, bool header) {
-        html += "<tr>";
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (c > 0)
-                tsv += QLatin1Char('\t');
-            appendTsvCell(tsv, cells[c]);
-            html += header ? QByteArray("<th>") : cellOpen;
-            appendHtmlCell(html, scratch, cells[c]);
-            html += header ? "</th>" : "</td>";
-        }
-        tsv += QLatin1Char('\n');
-        html += "</tr>\n";
+        appendTsvLine(tsv, cells);
+        appendHtmlLine(html, scratch, cells, header);
     };
     tsv.clear();
-    html = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
+    html = kHtmlHead;
     // Room for rows of the usual length, so the texts rarely move.
     const qint64 rows = std::min<qint64>(RowRunsCount(runs), list.Count());
     tsv.reserve(qsizetype(std::min<qint64>((rows + 1) * 80, 1LL << 30)));
@@ -284,23 +267,15 @@ bool RunsAsClipboardText(const ListView &list, const RowRuns &runs, QString &tsv
     line(headerCells(list), true);
     if (!eachRow(list, runs, progress, [&](const QStringList &cells) { line(cells, false); }))
         return false;
-    html += "</table></body></html>\n";
+    html += kHtmlTail;
     return true;
 }
 
 bool RunsAsCsv(const ListView &list, const RowRuns &runs, QByteArray &csv, const RowsProgress &progress)
 {
-    auto line = [&](const QStringList &cells) {
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            if (c > 0)
-                csv += ';';
-            appendCsvCell(csv, cells[c]);
-        }
-        csv += "\r\n";
-    };
-    csv = "\xEF\xBB\xBF";
+    csv = kByteOrderMark;
     const qint64 rows = std::min<qint64>(RowRunsCount(runs), list.Count());
     csv.reserve(qsizetype(std::min<qint64>((rows + 1) * 80, 1LL << 26)));
-    line(headerCells(list));
-    return eachRow(list, runs, progress, line);
+    appendCsvLine(csv, headerCells(list));
+    return eachRow(list, runs, progress, [&csv](const QStringList &cells) { appendCsvLine(csv, cells); });
 }
