@@ -139,22 +139,25 @@ const QColor kBlueTop(0x33, 0x66, 0xcc);
 const QColor kBlueBottom(0x00, 0x33, 0x99);
 const QColor kOrange(0xff, 0x99, 0x00);
 
-QLinearGradient blueBand(qreal top, qreal bottom)
+// A white sheet with the program's blue band across its top, inside the
+// sheet's outline.
+void drawSheet(QPainter &p, const QRectF &sheet)
 {
-    QLinearGradient g(0, top, 0, bottom);
-    g.setColorAt(0, kBlueTop);
-    g.setColorAt(1, kBlueBottom);
-    return g;
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(sheet, 2, 2);
+    const QRectF band(sheet.left() + 0.6, sheet.top() + 0.6, sheet.width() - 1.2, 5.4);
+    QLinearGradient blue(0, sheet.top() + 0.5, 0, sheet.top() + 6.5);
+    blue.setColorAt(0, kBlueTop);
+    blue.setColorAt(1, kBlueBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawRect(band);
 }
 
 void drawCallList(QPainter &p)
 {
-    p.setPen(QPen(kInk, 1.2));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(4.5, 2.5, 23, 27), 2, 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(blueBand(3, 9));
-    p.drawRect(QRectF(5.1, 3.1, 21.8, 5.4));
+    drawSheet(p, QRectF(4.5, 2.5, 23, 27));
     // Calls that count, and one the rules leave grey.
     const qreal rows[] = {12, 16.5, 21, 25.5};
     for (int i = 0; i < 4; ++i) {
@@ -165,12 +168,7 @@ void drawCallList(QPainter &p)
 
 void drawNewPeriod(QPainter &p)
 {
-    p.setPen(QPen(kInk, 1.2));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(2.5, 5.5, 25, 23), 2, 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(blueBand(6, 12));
-    p.drawRect(QRectF(3.1, 6.1, 23.8, 5.4));
+    drawSheet(p, QRectF(2.5, 5.5, 25, 23));
     p.setBrush(kInk);
     p.drawRoundedRect(QRectF(8, 2.5, 2.6, 6.5), 1.2, 1.2);
     p.drawRoundedRect(QRectF(19.4, 2.5, 2.6, 6.5), 1.2, 1.2);
