@@ -63,7 +63,8 @@ public:
     // The options Ignorieren judges a line against now, the period Von..Bis included.
     IgnoreOptions IgnorierenOptions();
     void LoadSettings();
-    void SaveSettings();
+    // False when Abbrechen stopped it before the store changed.
+    bool SaveSettings();
     void mnuImportTxt_Click();
 
     // Call lists named on the command line or dropped on a window: one

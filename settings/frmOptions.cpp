@@ -354,7 +354,9 @@ void frmOptions::cmdOK_Click()
     if (m_main.flOpen == vbTrue)
         MsgBox(ChangesLaterText, vbInformation, QStringLiteral("Hinweis"), this);
     try {
-        m_main.SaveSettings();
+        // Stopped by the user: the store is as it was, and so is this window.
+        if (!m_main.SaveSettings())
+            return;
     } catch (const VbError &e) {
         // Hiding now would pretend that the settings were stored. The reason and
         // the place tell the user what to repair.

@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "settings/frmOptions.h"
 #include "settings/settingsstore.h"
+#include "vb/backgroundwork.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
 #include "vb/optionbutton.h"
@@ -86,36 +87,50 @@ void LoadOptionsState(frmMain &main, frmOptions &o)
     o.FillIgnoreList(entries);
 }
 
-void SaveOptionsState(frmMain &main, frmOptions &o)
+OptionsSnapshot TakeOptionsState(const frmMain &main, const frmOptions &o)
+{
+    OptionsSnapshot state;
+    state.entries.reserve(o.lstIgnore->count());
+    for (int k = 0; k < o.lstIgnore->count(); ++k)
+        state.entries << o.lstIgnore->item(k)->text();
+    state.tarif = Int16ToText(main.quotafon);
+    const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
+    for (int n = 1; n <= 5; ++n) {
+        if (ports[n - 1]->Value())
+            state.port = QStringLiteral("COM") + QString::number(n);
+    }
+    state.noEinh = QString::number(o.chkNoEinh->Value());
+    state.outside = QString::number(o.chkOutside->Value());
+    state.shorter = QString::number(o.chkShorter->Value());
+    state.doppelt = QString::number(o.chkDoppelt->Value());
+    state.beginIgnore = QString::number(o.chkBegin->Value());
+    state.shorterThan = o.txtShorter->text();
+    return state;
+}
+
+void StoreOptionsState(const OptionsSnapshot &state, const std::atomic<bool> *stop)
 {
     // The whole state goes to the store in one change, the removal of the old
     // list included: the store holds one instance's complete state at any time,
     // and a save that cannot be completed leaves the old one and fails.
-    ChangeSettings(AppName, [&](SettingsChange &store) {
-        // The new list, and no numbered key beyond it, so that a list of any
-        // length reads back exactly. It goes first: its section is then made
-        // anew once, and the named values below go into the new one.
-        QStringList entries;
-        entries.reserve(o.lstIgnore->count());
-        for (int k = 0; k < o.lstIgnore->count(); ++k)
-            entries << o.lstIgnore->item(k)->text();
-        store.WriteList(Ignore, entries);
-
-        store.Write(General, QStringLiteral("Tarif"), Int16ToText(main.quotafon));
-
-        const VbOptionButton *const ports[] = {o.optCom1, o.optCom2, o.optCom3, o.optCom4, o.optCom5};
-        for (int n = 1; n <= 5; ++n) {
-            if (ports[n - 1]->Value())
-                store.Write(General, QStringLiteral("PhoneMaster"), QStringLiteral("COM") + QString::number(n));
-        }
-
-        store.Write(Ignore, QStringLiteral("NoEinh"), QString::number(o.chkNoEinh->Value()));
-        store.Write(Ignore, QStringLiteral("Outside"), QString::number(o.chkOutside->Value()));
-        store.Write(Ignore, QStringLiteral("Shorter"), QString::number(o.chkShorter->Value()));
-        store.Write(Ignore, QStringLiteral("Doppelt"), QString::number(o.chkDoppelt->Value()));
-        store.Write(Ignore, QStringLiteral("BeginIgnore"), QString::number(o.chkBegin->Value()));
-        store.Write(Ignore, QStringLiteral("ShorterThan"), o.txtShorter->text());
-    });
+    ChangeSettings(
+        AppName,
+        [&](SettingsChange &store) {
+            // The new list, and no numbered key beyond it, so that a list of any
+            // length reads back exactly. It goes first: its section is then made
+            // anew once, and the named values below go into the new one.
+            store.WriteList(Ignore, state.entries);
+            store.Write(General, QStringLiteral("Tarif"), state.tarif);
+            if (!state.port.isEmpty())
+                store.Write(General, QStringLiteral("PhoneMaster"), state.port);
+            store.Write(Ignore, QStringLiteral("NoEinh"), state.noEinh);
+            store.Write(Ignore, QStringLiteral("Outside"), state.outside);
+            store.Write(Ignore, QStringLiteral("Shorter"), state.shorter);
+            store.Write(Ignore, QStringLiteral("Doppelt"), state.doppelt);
+            store.Write(Ignore, QStringLiteral("BeginIgnore"), state.beginIgnore);
+            store.Write(Ignore, QStringLiteral("ShorterThan"), state.shorterThan);
+        },
+        stop);
 }
 
 void frmMain::LoadSettings()
@@ -123,7 +138,18 @@ void frmMain::LoadSettings()
     LoadOptionsState(*this, *Options());
 }
 
-void frmMain::SaveSettings()
+bool frmMain::SaveSettings()
 {
-    SaveOptionsState(*this, *Options());
+    // The controls are read here; the store is written off the windows' thread,
+    // which keeps painting while a long list goes to a slow disk. Abbrechen
+    // stops the save only while the old store still stands.
+    const OptionsSnapshot state = TakeOptionsState(*this, *Options());
+    bool stored = false;
+    const BackgroundOutcome outcome = RunInBackground(
+        Options(), QStringLiteral("Programmeinstellungen"), QStringLiteral("Die Einstellungen werden gespeichert..."),
+        [&](BackgroundProgress &progress) {
+            StoreOptionsState(state, &progress.cancelled);
+            stored = true;
+        });
+    return outcome == BackgroundOutcome::Done || stored;
 }

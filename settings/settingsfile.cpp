@@ -8,6 +8,7 @@
 #ifndef Q_OS_WIN
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +79,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
 // The longest a save waits for another one to finish; a lock held longer makes
 // the save fail instead of freezing the window.
 constexpr int StoreLockWaitMs = 3000;
+constexpr int StoreLockSliceMs = 50;
 
 QString reasonFor(int error, const QString &folder)
 {
@@ -137,7 +139,7 @@ QString notRegularReason(const QString &path)
 class StoreLock
 {
 public:
-    StoreLock(const QString &lockName, const QString &storeName)
+    StoreLock(const QString &lockName, const QString &storeName, const std::atomic<bool> *stop)
         : m_lock(lockName)
     {
         m_lock.setStaleLockTime(30000);
@@ -162,8 +164,13 @@ public:
                 && (h.host.isEmpty() || h.host == QSysInfo::machineHostName()))
                 m_lock.removeStaleLockFile();
         }
-        if (m_lock.tryLock(StoreLockWaitMs))
-            return;
+        // Waited for in slices, so that a save the user gives up on ends soon.
+        QDeadlineTimer deadline(StoreLockWaitMs);
+        do {
+            if (m_lock.tryLock(std::min<qint64>(StoreLockSliceMs, deadline.remainingTime())))
+                return;
+            stopIfAsked(stop);
+        } while (m_lock.error() == QLockFile::LockFailedError && !deadline.hasExpired());
         if (m_lock.error() == QLockFile::LockFailedError) {
             const Holder h = holder(lockName);
             throw SettingsStoreError(
@@ -353,13 +360,14 @@ std::shared_ptr<const StoreValues> readStore(const QString &application)
 // and compared, and only then does the new file take the old one's place in one
 // step. A full disk, a lock held too long or a store that is no regular file
 // leave the old file as it was and fail with the reason.
-void changeStore(const QString &application, const std::function<void(StoreValues &)> &change)
+void changeStore(const QString &application, const std::function<void(StoreValues &)> &change,
+                 const std::atomic<bool> *stop)
 {
     const QString path = locationOf(application);
     const QString folder = QFileInfo(path).absolutePath();
     if (const int error = makeFolders(folder))
         throw SettingsStoreError(reasonFor(error, folder), path);
-    const StoreLock lock(path + QStringLiteral(".lock"), path);
+    const StoreLock lock(path + QStringLiteral(".lock"), path, stop);
 
     const FileKind kind = kindOf(path);
     if (kind == FileKind::Other)
@@ -380,6 +388,7 @@ void changeStore(const QString &application, const std::function<void(StoreValue
             values = *lastParse().Values(std::move(*bytes));
     }
     change(values);
+    stopIfAsked(stop);
     const QByteArray bytes = serialise(values, path);
 
     NewFile next(target);
@@ -390,6 +399,7 @@ void changeStore(const QString &application, const std::function<void(StoreValue
     if (!back || *back != bytes || backValues->sections != values.sections)
         throw SettingsStoreError(QStringLiteral("Die neue Einstellungsdatei ließ sich nicht unverändert zurücklesen."),
                                  path);
+    stopIfAsked(stop); // the last moment at which the old store still stands
     if (::rename(QFile::encodeName(next.name).constData(), targetName.constData()) != 0)
         throw SettingsStoreError(reasonFor(errno, target.absolutePath()), path);
     next.placed = true;

@@ -123,7 +123,8 @@ std::shared_ptr<const StoreValues> readStore(const QString &application)
 // Written value by value, as the registry is; read back through a key opened
 // afresh. A change the registry refuses, or that does not read back, is undone
 // as far as the registry lets it.
-void changeStore(const QString &application, const std::function<void(StoreValues &)> &change)
+void changeStore(const QString &application, const std::function<void(StoreValues &)> &change,
+                 const std::atomic<bool> *stop)
 {
     const QString location = locationOf(application);
     auto s = openRegistry(application, Access::Write);
@@ -132,6 +133,7 @@ void changeStore(const QString &application, const std::function<void(StoreValue
         throw SettingsStoreError(QStringLiteral("Der Registrierungsschlüssel kann nicht gelesen werden."), location);
     StoreValues after = before;
     change(after);
+    stopIfAsked(stop); // written value by value, the change cannot stop once begun
     bool done = applyNative(*s, before, after);
     if (done) {
         auto check = openRegistry(application, Access::Write);

@@ -313,10 +313,14 @@ void SettingsChange::WriteList(const QString &section, const QStringList &entrie
     writeListIn(m_values, section, entries);
 }
 
-void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change)
+void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change,
+                    const std::atomic<bool> *stop)
 {
-    changeStore(application, [&](StoreValues &v) {
-        SettingsChange c(v);
-        change(c);
-    });
+    changeStore(
+        application,
+        [&](StoreValues &v) {
+            SettingsChange c(v);
+            change(c);
+        },
+        stop);
 }

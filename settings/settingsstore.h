@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -126,7 +127,8 @@ public:
     void WriteList(const QString &section, const QStringList &entries);
 
 private:
-    friend void ChangeSettings(const QString &, const std::function<void(SettingsChange &)> &);
+    friend void ChangeSettings(const QString &, const std::function<void(SettingsChange &)> &,
+                               const std::atomic<bool> *);
     explicit SettingsChange(StoreValues &values)
         : m_values(values)
     {
@@ -134,6 +136,12 @@ private:
     StoreValues &m_values;
 };
 
+// A change given up on request, before it took effect: the store is as it was.
+struct SettingsChangeStopped {};
+
 // One change of the store, made whole or not at all, as each write is; a
-// change that cannot be completed leaves the old store and fails.
-void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change);
+// change that cannot be completed leaves the old store and fails. Once `stop`
+// is set the change ends at its next step with SettingsChangeStopped, unless
+// the new store is already in place.
+void ChangeSettings(const QString &application, const std::function<void(SettingsChange &)> &change,
+                    const std::atomic<bool> *stop = nullptr);

@@ -29,7 +29,15 @@ void listKeysInOrder(qsizetype count, qsizetype number, const std::function<void
 QString locationOf(const QString &application);
 // Its values; none when they cannot be read at all.
 std::shared_ptr<const StoreValues> readStore(const QString &application);
-// One change of the store, whole or not at all; throws SettingsStoreError.
-void changeStore(const QString &application, const std::function<void(StoreValues &)> &change);
+// One change of the store, whole or not at all; throws SettingsStoreError, or
+// SettingsChangeStopped when `stop` was set before the new store took effect.
+void changeStore(const QString &application, const std::function<void(StoreValues &)> &change,
+                 const std::atomic<bool> *stop = nullptr);
+// Throws SettingsChangeStopped once `stop` is set.
+inline void stopIfAsked(const std::atomic<bool> *stop)
+{
+    if (stop && stop->load())
+        throw SettingsChangeStopped{};
+}
 
 } // namespace storedetail

@@ -4,12 +4,14 @@
 #include "app/frmMain.h"
 #include "settings/frmOptions.h"
 #include "settings/settingsstore.h"
+#include "vb/backgroundwork.h"
 #include "vb/checkbox.h"
 #include "vb/error.h"
 #include "vb/msgbox.h"
 #include "vb/optionbutton.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -60,6 +63,9 @@ private slots:
     void saveChangesTheFileOnce();
     void saveWhileLocked_data();
     void saveWhileLocked();
+    void stoppedChangeLeavesTheStore_data();
+    void stoppedChangeLeavesTheStore();
+    void okStoppedByAbbrechen();
     void programWrittenTextsReadBack();
     void saveFailureSaysWhy_data();
     void saveFailureSaysWhy();
@@ -880,6 +886,92 @@ void tst_settings::saveWhileLocked()
         QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".lock")));
     QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")),
              held ? QStringLiteral("240") : QStringLiteral("360"));
+#endif
+}
+
+void tst_settings::stoppedChangeLeavesTheStore_data()
+{
+    QTest::addColumn<bool>("stopInside");
+    QTest::newRow("asked before the change began") << false;
+    QTest::newRow("asked while the values changed") << true;
+}
+
+// A change given up on before it took effect leaves every value, and leaves
+// nothing beside the store.
+void tst_settings::stoppedChangeLeavesTheStore()
+{
+    QFETCH(bool, stopInside);
+    WriteSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("240"));
+    const QByteArray before = readIni();
+    std::atomic<bool> stop{!stopInside};
+    bool stopped = false;
+    try {
+        ChangeSettings(
+            AppName,
+            [&](SettingsChange &store) {
+                store.WriteList(QStringLiteral("Ignore"), prefixes(50));
+                store.Write(QStringLiteral("General"), QStringLiteral("Tarif"), QStringLiteral("360"));
+                stop = true;
+            },
+            &stop);
+    } catch (const SettingsChangeStopped &) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("240"));
+    QCOMPARE(SettingKeys(AppName, QStringLiteral("Ignore")), QStringList());
+#ifndef Q_OS_WIN
+    QCOMPARE(readIni(), before);
+    const QString folder = QFileInfo(iniPath()).path();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"QuotaFon.ini"});
+#else
+    Q_UNUSED(before);
+#endif
+}
+
+// Abbrechen while the save waits for another instance's lock ends the save at
+// once, with no message: the store and the window stay as they were. Once the
+// lock is free, OK saves and hides the window.
+void tst_settings::okStoppedByAbbrechen()
+{
+    QF_SKIP_ON_WINDOWS("holds the INI store's lock file");
+#ifndef Q_OS_WIN
+    QStringList messages;
+    SetMsgBoxResponder([&](const QString &prompt, int, const QString &) {
+        messages << prompt;
+        return int(vbOK);
+    });
+    frmMain main;
+    frmOptions &o = *main.Options();
+    o.opt240->click();
+    main.SaveSettings();
+    const QByteArray before = readIni();
+    o.show();
+    o.opt360->click();
+
+    QStringList captions;
+    SetBackgroundDelayForTesting(0);
+    SetBackgroundWindowResponder([&](frmFortschritt &w) {
+        captions << w.windowTitle() + QLatin1Char('|') + w.lblText->text();
+        w.cmdAbbrechen->click();
+    });
+    {
+        const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), QfTest::LockHolder::LiveProcess);
+        QVERIFY(lock.made());
+        o.cmdOK->click();
+    }
+    SetBackgroundWindowResponder({});
+    QCOMPARE(captions, QStringList{"Programmeinstellungen|Die Einstellungen werden gespeichert..."});
+    QCOMPARE(messages, QStringList());
+    QVERIFY(o.isVisible());
+    QCOMPARE(readIni(), before);
+
+    o.cmdOK->click();
+    SetBackgroundDelayForTesting(-1);
+    SetMsgBoxResponder(nullptr);
+    QCOMPARE(messages, QStringList());
+    QVERIFY(!o.isVisible());
+    QCOMPARE(ReadSetting(AppName, QStringLiteral("General"), QStringLiteral("Tarif")), QStringLiteral("360"));
 #endif
 }
 
