@@ -27,7 +27,8 @@
 // the import), a second import of the same file ahead of the first with both
 // timed inside the process (as many such processes as cold runs, the median
 // ratio weighed), and closing the window of all rows. The same file named on
-// the command line, cold; on an Xvfb of its own, the start until the full list
+// the command line, cold; at 1,000,000 calls the same cold run on two of the
+// machine's cores; on an Xvfb of its own, the start until the full list
 // is seen on the screen (bench/README.md, "The limit"). The bare Qt main
 // window and the program without an import are timed the same way. The last
 // line is one summary of the figures that have targets, each the worse of the
@@ -88,6 +89,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -1071,6 +1073,7 @@ struct Case
     double cliPeak = 0, menuPeak = 0; // the process's peak over the program's start-up, bytes a row
     double x11 = 0, cliX11 = 0;   // on the X display: the start until the full list is on the screen, cold
     double limitX11 = 0, cliLimitX11 = 0;
+    double twoCores = 0;          // the cold whole process on two cores of the machine, median
 };
 
 // What every case is weighed against: the bare window's cold whole process and
@@ -1080,6 +1083,40 @@ struct Baseline
     double bareCold = 0;
     qint64 startupPeakKb = 0;
     double bareX11 = 0; // the bare window's start until its first picture is on the screen, cold
+};
+
+// The processes started meanwhile run on the first `cores` processors this
+// one may use (a user's smaller machine); none changed where it has no more.
+class OnFewerCores
+{
+public:
+    explicit OnFewerCores(int cores)
+    {
+        CPU_ZERO(&m_old);
+        if (sched_getaffinity(0, sizeof m_old, &m_old) != 0 || CPU_COUNT(&m_old) <= cores)
+            return;
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &m_old)) {
+                CPU_SET(cpu, &few);
+                ++taken;
+            }
+        }
+        m_active = sched_setaffinity(0, sizeof few, &few) == 0;
+    }
+    ~OnFewerCores()
+    {
+        if (m_active)
+            sched_setaffinity(0, sizeof m_old, &m_old);
+    }
+    OnFewerCores(const OnFewerCores &) = delete;
+    OnFewerCores &operator=(const OnFewerCores &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    cpu_set_t m_old;
+    bool m_active = false;
 };
 
 double medianOf(std::vector<double> v)
@@ -1218,6 +1255,27 @@ Case benchCase(Bench &b, const QByteArray &kind, int calls, const Baseline &base
                 " program's start-up %.0f bytes a row (the menu's %.0f)\n",
                 int(clis.size()), c.cli, c.cli / c.cold, c.cliPeak, c.menuPeak);
     std::fflush(stdout);
+
+    // The same import on two cores, as a small machine has: cold, each a fresh
+    // process after the pause, the reading's threads as many as the cores.
+    if (calls == 1000000) {
+        std::vector<double> few;
+        for (int i = 0; i < b.cold; ++i) {
+            b.pause();
+            const OnFewerCores two(2);
+            if (!two.active())
+                break;
+            const Process p = b.child("whole", file, calls);
+            if (!p.ok)
+                break;
+            few.push_back(p.seconds());
+        }
+        if (int(few.size()) == b.cold) {
+            c.twoCores = medianOf(few);
+            std::printf("  on two cores, cold, median of %d: %.3f s = %.2f x on every core\n", b.cold, c.twoCores,
+                        c.twoCores / c.cold);
+        }
+    }
 
 #ifdef QF_BENCH_X11
     // On the X display, seen from outside: the start until the list's first
@@ -1612,6 +1670,7 @@ int runBench(int argc, char **argv)
     const double cliXMenu = worst(1000000, [](const Case &c) { return c.cold > 0 ? c.cli / c.cold : 0; });
     const double cliPeak = worst(1000000, [](const Case &c) { return c.cliPeak; });
     const double menuPeak = worst(1000000, [](const Case &c) { return c.menuPeak; });
+    const double twoCores = worst(1000000, [](const Case &c) { return c.twoCores > 0 ? c.twoCores / c.cold : 0; });
     double rowTimeLarge = 0;
     for (const Case &c : cases) {
         if (large.ok && c.kind == "counted" && c.calls == 1000000 && c.coldImport > 0)
@@ -1641,17 +1700,19 @@ int runBench(int argc, char **argv)
     std::printf("  second import         %s x the first (target 1.25)\n", figure(secondFirst, 2).constData());
     std::printf("  closing 2,000,000 rows %s s (target 0.1)\n", figure(close2m, 3).constData());
     std::printf("  start-up              %.2f x the bare window (target 1.5)\n", startupRatio);
+    std::printf("  two cores             %s x the whole process on every core (target 2.5)\n",
+                figure(twoCores, 2).constData());
     std::printf("machine load at the end: %s\n", loadAverage().constData());
     std::printf("summary: cold_1m_x_wc=%s cold_1m_x_mawk=%s whole_100k_x_bare=%s bytes_per_row=%s"
                 " peak_bytes_per_row=%s second_x_first=%s close_2m_s=%s cold_1m_x_limit=%s cold_1m_x_limit_x11=%s"
                 " cli_1m_x_menu=%s peak_bytes_per_row_9m=%s cli_peak_bytes_per_row=%s menu_peak_bytes_per_row=%s"
-                " row_time_9m_x_1m=%s cli_1m_x_limit_x11=%s\n",
+                " row_time_9m_x_1m=%s cli_1m_x_limit_x11=%s cores2_1m_x_all=%s\n",
                 figure(xWc, 2).constData(), figure(xAwk, 3).constData(), figure(xBare, 2).constData(),
                 figure(retained, 0).constData(), figure(peak, 0).constData(), figure(secondFirst, 2).constData(),
                 figure(close2m, 3).constData(), figure(xLimit, 2).constData(), figure(xLimitX11, 2).constData(),
                 figure(cliXMenu, 2).constData(), figure(large.ok ? large.peak : 0, 0).constData(),
                 figure(cliPeak, 0).constData(), figure(menuPeak, 0).constData(), figure(rowTimeLarge, 2).constData(),
-                figure(cliLimitX11, 2).constData());
+                figure(cliLimitX11, 2).constData(), figure(twoCores, 2).constData());
     return b.anyFailed ? 1 : 0;
 }
 
