@@ -4,6 +4,7 @@
 // Escape and the title bar's X all ask the work to stop.
 
 #include "qftest.h"
+#include "support/gate.h"
 
 #include "vb/backgroundwork.h"
 
@@ -19,27 +20,7 @@
 
 namespace {
 
-// Holds the work until the test lets it go; no clock involved.
-struct Gate
-{
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-
-    void wait()
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [this] { return open; });
-    }
-    void release()
-    {
-        {
-            const std::lock_guard lock(m);
-            open = true;
-        }
-        cv.notify_all();
-    }
-};
+using QfTest::Gate;
 
 // A window that counts what reaches it, and tells the work when it has painted.
 class Counting : public QWidget

@@ -4,6 +4,7 @@
 // of the program, once declared, lasts for the rest of the process.
 
 #include "qftest.h"
+#include "support/numberedrows.h"
 
 #include "vb/listview.h"
 
@@ -18,13 +19,7 @@ std::unique_ptr<ListView> listOfRows(int rows)
 {
     auto list = std::make_unique<ListView>();
     list->AddColumn(QStringLiteral("a"), QStringLiteral("A"), 1000);
-    ListBatch batch;
-    for (int n = 1; n <= rows; ++n) {
-        const QByteArray text = QByteArray::number(n);
-        const QByteArrayView cells[7] = {text, "b", "c", {}, {}, {}, {}};
-        batch.AddRowCopy(n, cells);
-    }
-    list->AddBatch(1, batch);
+    QfTest::AddNumberedRows(*list, rows);
     return list;
 }
 

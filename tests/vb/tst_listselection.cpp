@@ -2,6 +2,7 @@
 // gives, and a selection of many rows costs the list's header nothing per row.
 
 #include "qftest.h"
+#include "support/numberedrows.h"
 
 #include "vb/listview.h"
 
@@ -25,13 +26,7 @@ std::unique_ptr<ListView> listOfRows(int rows)
                       {QStringLiteral("b"), QStringLiteral("B"), 1000},
                       {QStringLiteral("c"), QStringLiteral("C"), 1000}});
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBatch batch;
-    for (int n = 1; n <= rows; ++n) {
-        const QByteArray text = QByteArray::number(n);
-        const QByteArrayView cells[7] = {text, "b", "c", {}, {}, {}, {}};
-        batch.AddRowCopy(n, cells);
-    }
-    list->AddBatch(1, batch);
+    QfTest::AddNumberedRows(*list, rows);
     return list;
 }
 

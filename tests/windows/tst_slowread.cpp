@@ -6,6 +6,7 @@
 
 #include "qftest.h"
 #include "support/calllines.h"
+#include "support/gate.h"
 #include "support/importsession.h"
 #include "support/person.h"
 
@@ -28,9 +29,7 @@
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -147,9 +146,7 @@ struct Hold
     std::atomic<int> reads{0};
     std::atomic<bool> onWindowsThread{false};
     std::atomic<bool> held{false};
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
+    QfTest::Gate gate;
     std::function<void()> whileHeld;
 
     void read()
@@ -163,16 +160,7 @@ struct Hold
             return;
         held = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), whileHeld, Qt::QueuedConnection);
-        std::unique_lock lock(m);
-        cv.wait(lock, [this] { return open; });
-    }
-    void release()
-    {
-        {
-            const std::lock_guard lock(m);
-            open = true;
-        }
-        cv.notify_all();
+        gate.wait();
     }
 };
 
@@ -350,7 +338,7 @@ void tst_slowread::heldRead()
         }
         if (cancel && window)
             window->cmdAbbrechen->click();
-        hold.release();
+        hold.gate.release();
     };
     hold.whileHeld = [&] {
         windowShownWhileHeld = window && window->isVisible();
