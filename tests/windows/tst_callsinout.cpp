@@ -2,6 +2,7 @@
 #include "support/calllines.h"
 #include "support/importsession.h"
 #include "support/person.h"
+#include "support/progress.h"
 
 #include "app/frmMain.h"
 #include "import/fileimport.h"
@@ -826,24 +827,23 @@ void tst_callsinout::cancelledCopyOrSaveLeavesAllAsItWas()
 
     // The progress window shows at once and is answered with Abbrechen, or left.
     int windows = 0;
-    SetBackgroundDelayForTesting(0);
-    SetBackgroundWindowResponder([&](frmFortschritt &w) {
-        ++windows;
-        if (cancel)
-            w.cmdAbbrechen->click();
-    });
     QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
-    if (action == QLatin1String("copy selected")) {
-        list->selectAll();
-        extras->mnuKopieren->trigger();
-    } else if (action == QLatin1String("copy all")) {
-        extras->mnuAlleKopieren->trigger();
-    } else {
-        person->files = {csv};
-        extras->mnuSpeichern->trigger();
+    {
+        const QfTest::ProgressAnswered answered([&](frmFortschritt &w) {
+            ++windows;
+            if (cancel)
+                w.cmdAbbrechen->click();
+        });
+        if (action == QLatin1String("copy selected")) {
+            list->selectAll();
+            extras->mnuKopieren->trigger();
+        } else if (action == QLatin1String("copy all")) {
+            extras->mnuAlleKopieren->trigger();
+        } else {
+            person->files = {csv};
+            extras->mnuSpeichern->trigger();
+        }
     }
-    SetBackgroundWindowResponder({});
-    SetBackgroundDelayForTesting(-1);
     QCOMPARE(windows, 1);
     QCOMPARE(person->boxes.size(), 0);
 

@@ -2,6 +2,7 @@
 #include "support/calllines.h"
 #include "support/importsession.h"
 #include "support/person.h"
+#include "support/progress.h"
 
 #include "app/frmMain.h"
 #include "period/datenextras.h"
@@ -566,36 +567,35 @@ void tst_report::reportOffTheWindowsThread()
     const QStringList before = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
 
     int windows = 0;
-    SetBackgroundDelayForTesting(0);
-    SetBackgroundWindowResponder([&](frmFortschritt &w) {
-        ++windows;
-        if (cancel)
-            w.cmdAbbrechen->click();
-    });
     QStringList dialogs;
     int previewPages = -1;
-    SetModalResponder([&](QWidget *w) {
-        dialogs << QString::fromLatin1(w->metaObject()->className());
-        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w)) {
-            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
-                previewPages = widget->pageCount();
-            preview->close();
-        } else if (auto *print = qobject_cast<QPrintDialog *>(w)) {
-            QCOMPARE(print->windowTitle(), QStringLiteral("Bericht drucken"));
-            print->printer()->setOutputFormat(QPrinter::PdfFormat);
-            print->printer()->setOutputFileName(pdf);
-            print->done(QDialog::Accepted);
+    {
+        const QfTest::ProgressAnswered answered([&](frmFortschritt &w) {
+            ++windows;
+            if (cancel)
+                w.cmdAbbrechen->click();
+        });
+        SetModalResponder([&](QWidget *w) {
+            dialogs << QString::fromLatin1(w->metaObject()->className());
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w)) {
+                if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                    previewPages = widget->pageCount();
+                preview->close();
+            } else if (auto *print = qobject_cast<QPrintDialog *>(w)) {
+                QCOMPARE(print->windowTitle(), QStringLiteral("Bericht drucken"));
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(pdf);
+                print->done(QDialog::Accepted);
+            }
+        });
+        if (command == QLatin1String("pdf")) {
+            person->files.push_back(pdf);
+            extras(main)->mnuBerichtPdf->trigger();
+        } else {
+            extras(main)->mnuBerichtDrucken->trigger();
         }
-    });
-    if (command == QLatin1String("pdf")) {
-        person->files.push_back(pdf);
-        extras(main)->mnuBerichtPdf->trigger();
-    } else {
-        extras(main)->mnuBerichtDrucken->trigger();
+        SetModalResponder({});
     }
-    SetModalResponder({});
-    SetBackgroundWindowResponder({});
-    SetBackgroundDelayForTesting(-1);
     QCOMPARE(person->boxes.size(), 0);
     QCOMPARE(dialogs, shown.isEmpty() ? QStringList() : QStringList{shown});
 

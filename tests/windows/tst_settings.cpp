@@ -1,5 +1,6 @@
 #include "qftest.h"
 #include "storefaults.h"
+#include "support/progress.h"
 
 #include "app/frmMain.h"
 #include "settings/frmOptions.h"
@@ -950,24 +951,21 @@ void tst_settings::okStoppedByAbbrechen()
     o.opt360->click();
 
     QStringList captions;
-    SetBackgroundDelayForTesting(0);
-    SetBackgroundWindowResponder([&](frmFortschritt &w) {
-        captions << w.windowTitle() + QLatin1Char('|') + w.lblText->text();
-        w.cmdAbbrechen->click();
-    });
     {
+        const QfTest::ProgressAnswered answered([&](frmFortschritt &w) {
+            captions << w.windowTitle() + QLatin1Char('|') + w.lblText->text();
+            w.cmdAbbrechen->click();
+        });
         const QfTest::ForeignLock lock(iniPath() + QStringLiteral(".lock"), QfTest::LockHolder::LiveProcess);
         QVERIFY(lock.made());
         o.cmdOK->click();
     }
-    SetBackgroundWindowResponder({});
     QCOMPARE(captions, QStringList{"Programmeinstellungen|Die Einstellungen werden gespeichert..."});
     QCOMPARE(messages, QStringList());
     QVERIFY(o.isVisible());
     QCOMPARE(readIni(), before);
 
     o.cmdOK->click();
-    SetBackgroundDelayForTesting(-1);
     SetMsgBoxResponder(nullptr);
     QCOMPARE(messages, QStringList());
     QVERIFY(!o.isVisible());
