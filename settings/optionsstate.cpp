@@ -144,12 +144,12 @@ bool frmMain::SaveSettings()
     // which keeps painting while a long list goes to a slow disk. Abbrechen
     // stops the save only while the old store still stands.
     const OptionsSnapshot state = TakeOptionsState(*this, *Options());
+    // Whether Abbrechen came or not, the save counts once the new store is in place.
     bool stored = false;
-    const BackgroundOutcome outcome = RunInBackground(
-        Options(), QStringLiteral("Programmeinstellungen"), QStringLiteral("Die Einstellungen werden gespeichert..."),
-        [&](BackgroundProgress &progress) {
-            StoreOptionsState(state, &progress.cancelled);
-            stored = true;
-        });
-    return outcome == BackgroundOutcome::Done || stored;
+    RunInBackground(Options(), QStringLiteral("Programmeinstellungen"),
+                    QStringLiteral("Die Einstellungen werden gespeichert..."), [&](BackgroundProgress &progress) {
+                        StoreOptionsState(state, &progress.cancelled);
+                        stored = true;
+                    });
+    return stored;
 }
