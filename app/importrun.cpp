@@ -16,7 +16,6 @@
 #include "vb/text.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 
@@ -56,17 +55,6 @@ void RunDisplayStep(frmDaten &daten, const std::function<void()> &step)
 }
 
 namespace {
-
-// The busy pointer while a file is read, taken back however the reading ends,
-// so that no message box shows it.
-class BusyPointer
-{
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 // What a run changes in an open period before its rows go in: the dates, the
 // window's header and the displays it brings into their normal state.
@@ -396,7 +384,7 @@ void frmMain::mnuImportTxt_Click()
             return;
 
         // The calls read, judged and summed; the window shows the result.
-        BusyPointer busy;
+        const OverridePointer busy(Qt::WaitCursor); // while the file is read
         if (DatenExists()) {
             period.keep(*this);
             if (!isGiven)

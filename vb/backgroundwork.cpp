@@ -110,15 +110,6 @@ private:
     }
 };
 
-// The busy pointer with an arrow while the window shows: it takes a click.
-class PointerForWindow
-{
-public:
-    PointerForWindow() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~PointerForWindow() { QGuiApplication::restoreOverrideCursor(); }
-    PointerForWindow(const PointerForWindow &) = delete;
-    PointerForWindow &operator=(const PointerForWindow &) = delete;
-};
 
 } // namespace
 
@@ -207,6 +198,16 @@ void SetBackgroundDelayForTesting(int ms)
 
 // --- The work -----------------------------------------------------------------------------
 
+OverridePointer::OverridePointer(Qt::CursorShape shape)
+{
+    QGuiApplication::setOverrideCursor(shape);
+}
+
+OverridePointer::~OverridePointer()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
 PaintingHold::PaintingHold()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -261,7 +262,7 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
     delay.setSingleShot(true);
     InputBlocker blocker;
     std::unique_ptr<frmFortschritt> window;
-    std::unique_ptr<PointerForWindow> pointer;
+    std::unique_ptr<OverridePointer> pointer; // the busy pointer with an arrow: the window takes a click
     std::mutex lock;
     bool ended = false;
     std::exception_ptr failure;
@@ -280,7 +281,7 @@ BackgroundOutcome RunInBackground(QWidget *owner, const QString &title, const QS
             QWidget *parent = owner ? owner->window() : QApplication::activeWindow();
             window = std::make_unique<frmFortschritt>(parent, title, text, progress);
             blocker.allowed = window.get();
-            pointer = std::make_unique<PointerForWindow>();
+            pointer = std::make_unique<OverridePointer>(Qt::BusyCursor);
             window->show();
         } catch (...) {
             return; // no memory for the window: the work goes on without it

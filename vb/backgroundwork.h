@@ -24,6 +24,17 @@ struct BackgroundProgress {            // shared with the work; the work updates
 };
 enum class BackgroundOutcome { Done, Cancelled };
 
+// The mouse pointer over the program's windows while this lives, taken back
+// however the work ends (so that no message box after it shows it).
+class OverridePointer
+{
+public:
+    explicit OverridePointer(Qt::CursorShape shape);
+    ~OverridePointer();
+    OverridePointer(const OverridePointer &) = delete;
+    OverridePointer &operator=(const OverridePointer &) = delete;
+};
+
 // The program's windows not painted while held: an import paints its period
 // window once, with its rows and figures, instead of half made, and Qt's
 // painting may wait for a helper thread of its own that a process short of
